@@ -1,0 +1,34 @@
+# Top-level commands. Build directories: build/ (tests and demo),
+# build-sanitize/ (ASan + UBSan), build-bench/ (optimised benchmarks).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CTEST ?= ctest
+
+.PHONY: all build demo test test-sanitize bench clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) --build build -j $(JOBS)
+
+demo: build
+	./build/examples/dsp_demo
+
+test: build
+	$(CTEST) --test-dir build --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDSP_SANITIZE=ON \
+	  -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
+	$(CMAKE) --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(CTEST) --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDSP_BUILD_BENCH=ON -DDSP_BUILD_TESTS=OFF
+	$(CMAKE) --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
+
+clean:
+	rm -rf build build-sanitize build-bench

@@ -1,0 +1,81 @@
+// Shared rules of the vector library: sizes, growth, output preparation,
+// overflow guards, floors and tolerant rounding. Everything here is
+// internal (hidden visibility); routines call these instead of restating
+// the rules.
+#pragma once
+
+#include "libdsp.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace dsp {
+
+constexpr double kHuge = 1e100;
+// 100·ln 10: where e^x reaches 1e100.
+constexpr double kExpLimit = 230.25850929940458;
+// Smallest normal double: inputs of the logarithms below it are floored.
+constexpr double kLogFloorInput = 2.2250738585072014e-308;
+constexpr double kLnFloor = -708.3964185322641;
+constexpr double kLog10Floor = -307.6526555685888;
+constexpr double kLog10E = 0.4342944819032518;
+
+// Point count with a negative value counted as 0.
+inline int32_t pointCount(const dsp_object *v) { return v->points > 0 ? v->points : 0; }
+inline bool isComplex(const dsp_object *v) { return v->complex != 0; }
+// Doubles held by a vector of this shape (64-bit, may exceed int32).
+inline int64_t requiredDoubles(int32_t points, int32_t complexFlag) {
+    if (points <= 0) return 0;
+    return complexFlag ? int64_t(points) * 2 : int64_t(points);
+}
+inline int64_t requiredDoubles(const dsp_object *v) { return requiredDoubles(v->points, v->complex); }
+// Doubles currently used by v (its required size).
+inline int64_t usedDoubles(const dsp_object *v) { return requiredDoubles(v); }
+
+// Growth (the one path through which every vector buffer grows).
+int growDiscarding(dsp_object *v);
+int growKeeping(dsp_object *v, int oldPoints, int oldComplex);
+// Release an owned buffer (hook or built-in heap) and reset the record.
+void releaseBuffer(dsp_object *v);
+
+// True when both records use the same element buffer.
+inline bool sameBuffer(const dsp_object *a, const dsp_object *b) {
+    return a == b || (a->data != nullptr && a->data == b->data);
+}
+
+// Output preparation of the two-operand routines: fails (-1, out untouched)
+// on unequal point counts; otherwise out gets the mean spacing, a's point
+// count and the given complex flag, and is grown keeping contents when it
+// shares a buffer with an operand (so a widening keeps the operand values),
+// discarding otherwise.
+int prepareOutput(const dsp_object *a, const dsp_object *b, dsp_object *out, bool outComplex);
+// The growth step alone: sets out's shape and grows it, keeping contents
+// when out shares a buffer with a or b.
+int shapeOutput(const dsp_object *a, const dsp_object *b, dsp_object *out, int32_t points,
+                bool outComplex);
+
+// Squared magnitude with overflow guard: 1e100 when a part lies outside
+// [-1e100, 1e100] (or is not a number), else re² + im².
+inline double guardedMagSq(double re, double im) {
+    if (!(re <= kHuge && re >= -kHuge) || !(im <= kHuge && im >= -kHuge)) return kHuge;
+    return re * re + im * im;
+}
+// Part clamp: above 1e100 becomes 1e100; not at least -1e100 (NaN too)
+// becomes -1e100.
+inline double clampPart(double x) {
+    if (x > kHuge) return kHuge;
+    if (!(x >= -kHuge)) return -kHuge;
+    return x;
+}
+// Logarithm floor: inputs below the smallest normal double (zero,
+// negative, subnormal, NaN) give the logarithm of that value.
+inline double flooredLn(double x) { return x >= kLogFloorInput ? std::log(x) : kLnFloor; }
+inline double flooredLog10(double x) { return x >= kLogFloorInput ? std::log10(x) : kLog10Floor; }
+
+// Tolerant rounding: ceil/floor that forgive a few ulps of rounding error,
+// clamped to [0, 2147483647].
+int32_t tolerantCeil(double x);
+int32_t tolerantFloor(double x);
+bool tolerantEqual(double a, double b);
+
+} // namespace dsp

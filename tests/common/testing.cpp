@@ -1,0 +1,42 @@
+#include "testing.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dsptest {
+
+void setReal(dsp_object *v, const std::vector<double> &values, double delta) {
+    v->points = int(values.size());
+    v->complex = 0;
+    v->delta = delta;
+    ASSERT_EQ(dsp_alloc(v), 0);
+    for (size_t i = 0; i < values.size(); ++i) v->data[i] = values[i];
+}
+
+void setComplex(dsp_object *v, const std::vector<std::complex<double>> &values, double delta) {
+    v->points = int(values.size());
+    v->complex = 1;
+    v->delta = delta;
+    ASSERT_EQ(dsp_alloc(v), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        v->data[2 * i] = values[i].real();
+        v->data[2 * i + 1] = values[i].imag();
+    }
+}
+
+std::vector<double> realValues(const dsp_object *v) {
+    std::vector<double> out;
+    int n = v->points > 0 ? v->points : 0;
+    int per = v->complex ? 2 : 1;
+    out.assign(v->data, v->data + size_t(n) * per);
+    return out;
+}
+
+std::vector<std::complex<double>> complexValues(const dsp_object *v) {
+    std::vector<std::complex<double>> out;
+    int n = v->points > 0 ? v->points : 0;
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(v->complex ? v->data[2 * i] : v->data[i], v->complex ? v->data[2 * i + 1] : 0.0);
+    return out;
+}
+
+} // namespace dsptest

@@ -1,0 +1,34 @@
+// Helpers shared by the tests: an owning vector wrapper and builders.
+#pragma once
+
+#include "libdsp.h"
+
+#include <complex>
+#include <initializer_list>
+#include <vector>
+
+namespace dsptest {
+
+// A dsp_object that is destroyed with the wrapper.
+struct Vec {
+    dsp_object v;
+    Vec() { dsp_init(&v); }
+    ~Vec() { dsp_destroy(&v); }
+    Vec(const Vec &) = delete;
+    Vec &operator=(const Vec &) = delete;
+    dsp_object *operator->() { return &v; }
+    const dsp_object *operator->() const { return &v; }
+    dsp_object *get() { return &v; }
+    operator dsp_object *() { return &v; }
+    double &operator[](int i) { return v.data[i]; }
+    std::complex<double> at(int i) const {
+        return v.complex ? std::complex<double>(v.data[2 * i], v.data[2 * i + 1]) : std::complex<double>(v.data[i], 0.0);
+    }
+};
+
+void setReal(dsp_object *v, const std::vector<double> &values, double delta = 1.0);
+void setComplex(dsp_object *v, const std::vector<std::complex<double>> &values, double delta = 1.0);
+std::vector<double> realValues(const dsp_object *v);
+std::vector<std::complex<double>> complexValues(const dsp_object *v);
+
+} // namespace dsptest
