@@ -9,6 +9,17 @@
 
 namespace dsptest {
 
+// True when the tests run cross-built under emulation: slow, so the largest
+// sizes are cut down (choose sizes with this, never skip a test).
+#if defined(DSP_TEST_EMULATED)
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+// On the 32-bit ARM target long double is the 64-bit double: oracles and
+// tolerances must hold there too.
+constexpr bool kLongDoubleIsDouble = sizeof(long double) == sizeof(double);
+
 // A dsp_object that is destroyed with the wrapper.
 struct Vec {
     dsp_object v;
