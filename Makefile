@@ -1,10 +1,11 @@
 # Top-level commands. Build directories: build/ (tests and demo),
-# build-sanitize/ (ASan + UBSan), build-bench/ (optimised benchmarks).
+# build-sanitize/ (ASan + UBSan), build-bench/ (optimised benchmarks),
+# build-arm/ (cross-built for the 32-bit ARM device, tests under qemu).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build demo test test-sanitize bench clean
+.PHONY: all build demo test test-sanitize test-arm bench clean
 
 all: build
 
@@ -25,10 +26,19 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Needs scripts/install-arm-deps (cross compiler, qemu-user). GoogleTest is
+# compiled for the target from the sources of Debian's googletest package.
+test-arm:
+	$(CMAKE) -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armhf.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSP_GTEST_FROM_SOURCE=ON \
+	  -DDSP_BUILD_BENCH=OFF -DDSP_BUILD_FUZZ=OFF
+	$(CMAKE) --build build-arm -j $(JOBS)
+	$(CTEST) --test-dir build-arm --output-on-failure -j $(JOBS)
+
 bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDSP_BUILD_BENCH=ON -DDSP_BUILD_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
 
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-bench build-arm

@@ -1,0 +1,26 @@
+# Cross build for the device: 32-bit ARM, hard-float ABI (armhf), the
+# Debian armhf baseline of ARMv7-A with VFPv3-D16 (no NEON). Programs run
+# on this machine under user-mode emulation with the target's runtime.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(DSP_ARM_TRIPLE arm-linux-gnueabihf)
+set(CMAKE_C_COMPILER ${DSP_ARM_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${DSP_ARM_TRIPLE}-g++)
+
+# The target's C and C++ runtime that the cross compiler brings.
+set(DSP_ARM_SYSROOT /usr/${DSP_ARM_TRIPLE} CACHE PATH "Runtime of the ARM target")
+
+set(DSP_ARM_FLAGS "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -ffp-contract=off")
+set(CMAKE_C_FLAGS_INIT "${DSP_ARM_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${DSP_ARM_FLAGS}")
+
+set(CMAKE_FIND_ROOT_PATH ${DSP_ARM_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every test program (and GoogleTest's discovery) runs under qemu.
+find_program(DSP_QEMU_ARM qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${DSP_QEMU_ARM} -L ${DSP_ARM_SYSROOT})
