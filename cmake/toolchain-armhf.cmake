@@ -21,6 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every test program (and GoogleTest's discovery) runs under qemu.
+# Every test program (and GoogleTest's discovery) runs under qemu, on an
+# emulated ARMv7-A core with a VFPv3 unit.
 find_program(DSP_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${DSP_QEMU_ARM} -L ${DSP_ARM_SYSROOT})
+set(DSP_QEMU_CPU cortex-a9 CACHE STRING "CPU model that qemu-arm emulates")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${DSP_QEMU_ARM} -cpu ${DSP_QEMU_CPU} -L ${DSP_ARM_SYSROOT})

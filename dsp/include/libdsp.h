@@ -149,6 +149,21 @@ DSP_API int dsp_version(void);
  * ====================================================================== */
 /* @section kernels */
 
+/* Floating-point control: the status and control register of the calling
+ * thread in the ARM VFP (FPSCR) layout: bit 24 flush-to-zero, bit 25
+ * default NaN, bits 22-23 rounding mode, bits 0-4 and 7 cumulative
+ * exception flags. On other processors the same layout is mapped onto the
+ * local floating-point control. */
+/* Returns the register's value. */
+DSP_API unsigned get_fpscr(void);
+/* Writes value; returns the previous value. */
+DSP_API unsigned set_fpscr(unsigned value);
+/* enable != 0 sets flush-to-zero and default NaN, 0 clears both; the other
+ * bits stay. Returns the value written. */
+DSP_API unsigned set_runfast(int enable);
+/* Returns b | 0x38 (a fixed test entry; a is not used). */
+DSP_API int testASM(int a, int b);
+
 #ifdef __cplusplus
 }
 #endif
