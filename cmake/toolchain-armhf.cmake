@@ -11,7 +11,9 @@ set(CMAKE_CXX_COMPILER ${DSP_ARM_TRIPLE}-g++)
 # The target's C and C++ runtime that the cross compiler brings.
 set(DSP_ARM_SYSROOT /usr/${DSP_ARM_TRIPLE} CACHE PATH "Runtime of the ARM target")
 
-set(DSP_ARM_FLAGS "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -ffp-contract=off")
+# -Wno-psabi: silences the notes on a GCC 7.1 change of argument passing;
+# everything here is built by the one compiler.
+set(DSP_ARM_FLAGS "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -ffp-contract=off -Wno-psabi")
 set(CMAKE_C_FLAGS_INIT "${DSP_ARM_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${DSP_ARM_FLAGS}")
 
