@@ -32,9 +32,10 @@ uint32_t writeControl(uint32_t value) {
 
 namespace {
 // Bits without a local counterpart, kept per thread so they read back as
-// written. The VFP units of the device do not trap: the trap-enable bits
-// (8-12, 15) and the reserved bits 5-6 read as zero, as there.
-constexpr uint32_t kShadowBits = 0xFFFF0000u;
+// written. As on the device's VFPv3 unit, which does not trap, the
+// trap-enable bits (8-12, 15) and the reserved bits 5, 6 and 19 read as
+// zero.
+constexpr uint32_t kShadowBits = 0xFFF70000u;
 thread_local uint32_t shadow = 0;
 } // namespace
 

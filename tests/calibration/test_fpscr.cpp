@@ -86,6 +86,13 @@ TEST_F(Fpscr, WritesReadBackAndReturnThePreviousValue) {
         previous = v;
     }
     EXPECT_EQ(writeControl(0), previous);
+
+    // Trap enables and reserved bits read as zero (the unit does not trap).
+    // Only integer code runs while the vector fields are set.
+    set_fpscr(0xFFFFFFFFu);
+    const uint32_t allOnes = get_fpscr();
+    set_fpscr(0);
+    EXPECT_EQ(allOnes, 0xFFF7009Fu) << std::hex << allOnes;
 }
 
 TEST_F(Fpscr, RunFastFlushesSubnormalResultsAndInputs) {
