@@ -129,6 +129,66 @@ DSP_API int dsp_version(void);
  * ====================================================================== */
 /* @section windows */
 
+/* Window codes (the display name of each is given by dsp_window_to_str;
+ * code 24, a Tukey window with alpha 0.25, has no name). */
+#define DSP_WINDOW_UNIFORM 0
+#define DSP_WINDOW_BARTLETT 1
+#define DSP_WINDOW_HANN 2
+#define DSP_WINDOW_HAMMING 3
+#define DSP_WINDOW_BLACKMAN 4
+#define DSP_WINDOW_BLACKMAN_HARRIS3 5
+#define DSP_WINDOW_BLACKMAN_HARRIS4 6
+#define DSP_WINDOW_GAUSSTOP 7
+#define DSP_WINDOW_FLAT4 8
+#define DSP_WINDOW_FLATTOP 9
+#define DSP_WINDOW_FLAT6 10
+#define DSP_WINDOW_FLAT7 11
+#define DSP_WINDOW_P501 12
+#define DSP_WINDOW_P601 13
+#define DSP_WINDOW_KAISER70 14
+#define DSP_WINDOW_KAISER80 15
+#define DSP_WINDOW_KAISER90 16
+#define DSP_WINDOW_KAISER100 17
+#define DSP_WINDOW_KAISER110 18
+#define DSP_WINDOW_KAISER120 19
+#define DSP_WINDOW_GAUSS60 20
+#define DSP_WINDOW_GAUSS70 21
+#define DSP_WINDOW_GAUSS80 22
+#define DSP_WINDOW_RIEMANN 23
+
+/* Window flags. Bits 0-1: normalisation (3 is invalid). */
+#define DSP_WINDOW_NORM_MEAN 0x00      /* mean 1 (coherent gain 1) */
+#define DSP_WINDOW_NORM_RMS 0x01       /* root mean square 1 */
+#define DSP_WINDOW_NORM_PEAK 0x02      /* not rescaled: peak 1 */
+#define DSP_WINDOW_SYMMETRIC 0x04      /* symmetric instead of periodic */
+#define DSP_WINDOW_LENGTH_PARAM 0x08   /* param of dspi_window2 is the length */
+#define DSP_WINDOW_ROTATE_UNIFORM 0x10 /* rotate code 0 too */
+#define DSP_WINDOW_NO_ROTATE 0x20      /* do not rotate (codes other than 0) */
+
+/* Window v in place by code and flags; the product is rotated by half its
+ * length (centre to element 0) unless the flags say otherwise. param is
+ * used only with DSP_WINDOW_LENGTH_PARAM (window length or period).
+ * Windows of dspi_window2 are cached by length, code, flags and param. */
+DSP_API int dspi_window2(dsp_object *v, int code, int flags, double param);
+/* dspi_window2 with param 0; DSP_WINDOW_LENGTH_PARAM gives -1. */
+DSP_API int dspi_window(dsp_object *v, int code, int flags);
+/* Cosine sum with the caller's real coefficients (no normalisation),
+ * always rotated; no coefficients give an all-zero window. */
+DSP_API int dspi_window_cos(dsp_object *v, const dsp_object *coefficients);
+DSP_API int dspi_window_kaiser(dsp_object *v, double beta, int flags);
+DSP_API int dspi_window_gauss(dsp_object *v, double sigma, int flags);
+DSP_API int dspi_window_sinc(dsp_object *v, double a, double p, int flags);
+DSP_API int dspi_window_tukey(dsp_object *v, double alpha, int flags);
+/* Windows for FIR design (peak 1, symmetric, not rotated): choice 100
+ * Gaussian, 101 Kaiser by Kaiser's formula, 102 and 103 sinc, any other
+ * choice a window code. */
+DSP_API int dspi_window_fir(dsp_object *v, int choice, double x);
+/* Name of a code (its first table entry) into buf, at most size - 1
+ * characters; -1 and an empty buf for a code without a name. */
+DSP_API int dsp_window_to_str(int code, char *buf, int size);
+/* Code of a name (letter case ignored); no match: *code = 0 and -1. */
+DSP_API int dsp_window_from_str(const char *name, int *code);
+
 /* ======================================================================
  * FIR filtering, decimation and resampling
  * ====================================================================== */
