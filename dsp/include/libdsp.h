@@ -84,6 +84,43 @@ DSP_API int dsp_version(void);
  * ====================================================================== */
 /* @section files */
 
+/* Vector files on C standard I/O streams: a raw form (header and doubles,
+ * byte order detectable from the first byte), a text form with "#DSP"
+ * header lines, and a one-line summary for logs. */
+#ifdef __cplusplus
+}
+#endif
+#include <stdio.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* dspf_fwrite2 flags: the low byte selects the form; the header bits may
+ * be added. */
+#define DSP_FILE_RAW 0
+#define DSP_FILE_TEXT 1
+#define DSP_FILE_SUMMARY 2
+#define DSP_FILE_NO_HEADER 0x100   /* the values only */
+#define DSP_FILE_HEADER_ONLY 0x200 /* the header only */
+
+/* "-" is standard input (mode "r...") or standard output (mode "w...");
+ * other names are opened with fopen. Null on failure. */
+DSP_API FILE *dspf_fopen(const char *name, const char *mode);
+/* Closes f unless it is standard input or output (then 0); returns the
+ * close result. */
+DSP_API int dspf_fclose(FILE *f);
+/* Writes v in the form and with the header choice of flags; -1 for an
+ * unknown form or a failed write. */
+DSP_API int dspf_fwrite2(const dsp_object *v, FILE *f, int flags);
+/* The raw form: dspf_fwrite2(v, f, DSP_FILE_RAW). */
+DSP_API int dspf_fwrite(const dsp_object *v, FILE *f);
+/* The text form: dspf_fwrite2(v, f, DSP_FILE_TEXT). */
+DSP_API int dspf_fwrite_ascii(const dsp_object *v, FILE *f);
+/* Reads the next vector (raw or text, detected from its first byte) into
+ * v: 1 when a vector was read, 0 at the end of the stream, -1 on error
+ * (after an error points tells how many points were read). */
+DSP_API int dspf_fread(dsp_object *v, FILE *f);
+
 /* ======================================================================
  * Binary operations
  * ====================================================================== */
