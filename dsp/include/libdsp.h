@@ -136,15 +136,85 @@ DSP_API int dspf_fread(dsp_object *v, FILE *f);
  * ====================================================================== */
 /* @section generators */
 
+/* The caller sets points, complex and delta of v; the generator grows the
+ * buffer (contents discarded) and writes every point. Frequencies f are in
+ * cycles per unit of the vector's domain: the phase step is 2*pi*f*delta.
+ * Tones are computed in blocks of 256 points, each starting from an exact
+ * cos/sin and rotated within the block. */
+/* v[n] = cos(n*w + phi); a complex v gets (cos, 0) pairs. */
+DSP_API int dspc_cos(dsp_object *v, double f, double phi);
+/* Complex v: v[n] = e^(i*(n*w + phi)); a real v gets dspc_cos. */
+DSP_API int dspc_cexp(dsp_object *v, double f, double phi);
+/* v[n] = start + n*(slope*delta) by repeated addition; imaginary parts 0. */
+DSP_API int dspc_line(dsp_object *v, double slope, double start);
+/* Adds amp*cos(n*w + phi) to the values (real parts); for a complex v with
+ * flag 1 also amp*sin(n*w + phi) to the imaginary parts. Never fails. */
+DSP_API int dspi_addcos(dsp_object *v, unsigned flags, double f, double amp, double phi);
+/* Random values: type 0 uniform (real: [-1, 1); complex: unit disc),
+ * 1 standard normal (both parts for complex), 2 exponential (mean 1),
+ * 3 Laplace; 2 and 3 are real only. Other types, or 2 and 3 on a complex
+ * vector: -1 (after the buffer was grown). One process-wide generator,
+ * seeded on first use, serves every random routine. */
+DSP_API int dspc_rand(dsp_object *v, int type);
+
 /* ======================================================================
  * Layout operations
  * ====================================================================== */
 /* @section layout */
 
+/* Flags of dspi_zpad2 / dspi_unzpad. Bits 0-1 scaling: 0 multiply by
+ * r = new length / old length, 1 by sqrt(r), 2 none (3 invalid). Bits 8-10
+ * placement: 0 front, 1 centre (point old/2 lands at new/2), 2 end, 3 split
+ * halves (first ceil(m/2) points at the front, last floor(m/2) at the end,
+ * m the shorter length; natural bin order of a spectrum); 4-7 invalid.
+ * Example: 0x302 split and unscaled. */
+/* Pads to n points with placement and scaling; nothing when v already has
+ * n points or more. Invalid flags: -1 (the new length is already set). */
+DSP_API int dspi_zpad2(dsp_object *v, int n, unsigned flags);
+/* Cuts to n points with placement and scaling; the inverse of dspi_zpad2
+ * with the same flags. Nothing when v has n points or fewer. */
+DSP_API int dspi_unzpad(dsp_object *v, int n, unsigned flags);
+/* Inserts a zero after every point (x0, 0, x1, 0, ...); delta is halved. */
+DSP_API int dspi_zinter(dsp_object *v);
+/* new[k] = old[(k + ceil(N/2)) mod N]: bin 0 moves to index floor(N/2). */
+DSP_API int dspi_swap_halves(dsp_object *v);
+/* new[k] = old[(k + floor(N/2)) mod N]: undoes dspi_swap_halves. */
+DSP_API int dspi_swap_halves2(dsp_object *v);
+/* Drops the first n points (n <= 0: nothing; n >= points: empty). */
+DSP_API int dspi_shift(dsp_object *v, int n);
+/* Reverses the order of the points. */
+DSP_API int dspi_rev(dsp_object *v);
+/* Random permutation of the points (the generator of dspc_rand). */
+DSP_API int dspi_shuffle(dsp_object *v);
+/* Ascending sort: real by value (not-a-number last); complex by squared
+ * magnitude (1e100 for a point with a part outside +-1e100 or not a
+ * number), ties by real part, then imaginary part. */
+DSP_API int dspi_sort(dsp_object *v);
+
 /* ======================================================================
  * Interpolation
  * ====================================================================== */
 /* @section interpolation */
+
+/* Tables x (strictly increasing) and y, real, equal lengths; y2 the
+ * spline's second derivatives at x. Queries xi real, non-decreasing; yi
+ * gets xi's points and delta. Mode bits 0-2: 0 step (value at or below),
+ * 1 linear, 3 quadratic through three points, 5 cubic spline; bit 4 (0x10)
+ * holds the end values outside the table (otherwise the end intervals are
+ * extrapolated). y2 may be null for the spline: not-a-knot second
+ * derivatives are computed for the call (4 points at least). A zero-width
+ * interval met by the search: -1. */
+DSP_API int dsp_interp(const dsp_object *x, const dsp_object *y, const dsp_object *y2, const dsp_object *xi,
+                       dsp_object *yi, int mode);
+/* dsp_interp(x, y, y2, xi, yi, 5). */
+DSP_API int dsp_cspline(const dsp_object *x, const dsp_object *y, const dsp_object *y2, const dsp_object *xi,
+                        dsp_object *yi);
+/* Second derivatives of the cubic spline through (x, y) into y2 (at least 4
+ * points, positive steps). Boundary type per end: 0 not-a-knot, 1 given
+ * first derivative (d_start / d_end), 2 given second derivative, 3 natural;
+ * others: -1. */
+DSP_API int dspb_cspline_2d(const dsp_object *x, const dsp_object *y, dsp_object *y2, double d_start, double d_end,
+                            int start_type, int end_type);
 
 /* ======================================================================
  * Filter and kernel design
