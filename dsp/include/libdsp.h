@@ -225,6 +225,50 @@ DSP_API int dspb_cspline_2d(const dsp_object *x, const dsp_object *y, dsp_object
  * FFT and DFT family
  * ====================================================================== */
 /* @section transforms */
+/* Conventions of every transform below: the forward kernel is
+ * e^(-2*pi*i*n*k/N) scaled by 1/N, the inverse e^(+2*pi*i*n*k/N) unscaled;
+ * bins in natural order (bin k at point k, no shift of zero frequency);
+ * delta becomes 1/(N*delta), or DSP_HUGE when delta was 0. A real input
+ * of a complex transform is widened to complex first. */
+
+/* Power-of-two FFT in place; inverse 0 = forward, nonzero = inverse. Any
+ * other length (0 included) gives -1 with v untouched. */
+DSP_API int dspi_fft(dsp_object *v, int inverse);
+/* Forward FFT of a real power-of-two vector: X[0..N/2] (N/2 + 1 complex
+ * points), imaginary parts of X[0] and X[N/2] exactly 0. */
+DSP_API int dspi_rfft(dsp_object *v);
+/* Inverse of dspi_rfft: N/2 + 1 points in, N real points out. */
+DSP_API int dspi_irfft(dsp_object *v);
+/* Bit-reversal permutation of a power-of-two vector (spacing unchanged);
+ * the _scale variant also multiplies every value by 1/N. */
+DSP_API int dspi_bitrev(dsp_object *v);
+DSP_API int dspi_bitrev_scale(dsp_object *v);
+/* dspi_fft on a caller's buffer of complex data (2 * points doubles). */
+DSP_API int cf_dspi_fft(double *data, int points, int complex, int inverse);
+
+/* Complex DFT of any length in place. */
+DSP_API int dspi_dft(dsp_object *v, int inverse);
+/* Real-input DFT of any length: the half spectrum X[0..N/2] (N/2 + 1
+ * points, integer division). v must be real. */
+DSP_API int dspi_rdft(dsp_object *v);
+/* Inverse of dspi_rdft: M points in, N = 2M - 2 (odd 0) or 2M - 1 (odd
+ * nonzero) real points out. */
+DSP_API int dspi_irdft(dsp_object *v, int odd);
+/* Extends a half spectrum of M points to N = 2M - 2 (odd 0) or 2M - 1
+ * points by X[N - k] = conj(X[k]); a real v is mirrored. */
+DSP_API int dspi_orecon(dsp_object *v, int odd);
+/* dspi_orecon(v, 0). */
+DSP_API int dspi_recon(dsp_object *v);
+/* Discrete cosine transform of a real vector: y[k] = s_k * sum x[n] *
+ * cos(pi*k*(2n+1)/(2N)), s_k = 1/N; flag 2: s_0 = sqrt(2)/N, s_k = 2/N;
+ * flag 1: the inverse. delta becomes 1/(2*N*delta). */
+DSP_API int dspi_dct(dsp_object *v, unsigned flags);
+/* Hilbert transform (mean and Nyquist bin removed); a real input gives a
+ * real output. */
+DSP_API int dspi_hilbert(dsp_object *v);
+/* Analytic signal: complex, real part the input, imaginary part its
+ * Hilbert transform. */
+DSP_API int dspi_analytic(dsp_object *v);
 
 /* ======================================================================
  * Handle-based spectra, averaging and correlation

@@ -1,0 +1,54 @@
+// Internal interface of the transform kernels shared by the transform
+// routines.
+#pragma once
+
+#include "internal.hpp"
+
+#include <cstdint>
+
+namespace dsp {
+namespace fft {
+
+// log2 n when n is a positive power of two, else -1.
+int log2Exact(int64_t n);
+
+// Complex FFT of 2^logN interleaved points in place, natural order in and
+// out: forward kernel e^(-2πi nk/N), inverse e^(+2πi nk/N), every output
+// multiplied by `scale` (applied once, during the final permutation).
+// Returns -1 when a table cannot be built (data untouched then).
+int fftPow2(double *data, int logN, bool inverse, double scale);
+// The same computed by the portable kernels only (for comparison on
+// targets where fftPow2 runs SIMD kernels).
+int fftPow2Portable(double *data, int logN, bool inverse, double scale);
+
+// Bit-reversal permutation of 2^m elements of `width` doubles (1 or 2),
+// every value multiplied by `scale` (skipped when scale is 1).
+int bitReverse(double *data, int m, int width, double scale);
+
+// Complex DFT of any length n >= 1 in place on interleaved points, natural
+// order, outputs multiplied by `scale`. Uses the power-of-two engine, the
+// mixed-radix engine (lengths 2^a·3^b·5^c) or the chirp-z method.
+int dftAny(double *data, int32_t n, bool inverse, double scale);
+
+// Mixed-radix engine for n = 2^a·3^b·5^c (n >= 2).
+bool isSmooth(int64_t n);
+int mixedRadix(double *data, int32_t n, bool inverse, double scale);
+int mixedRadixPortable(double *data, int32_t n, bool inverse, double scale);
+
+// Spacing after a transform of n points: 1/(n·delta), DSP_HUGE for 0.
+inline double transformedDelta(double delta, int64_t n) {
+    if (delta == 0.0) return kHuge;
+    return 1.0 / (double(n) * delta);
+}
+
+// Real transforms through a half-length complex transform, on a buffer of
+// at least n + 2 doubles (n even, n >= 4):
+// forward: n real values in, X[0..n/2] out (interleaved, scaled by 1/n,
+// imaginary parts of X[0] and X[n/2] exactly 0);
+// inverse: X[0..n/2] in (imaginary parts of X[0], X[n/2] ignored), the n
+// real values of the unscaled inverse out.
+int realForward(double *data, int32_t n);
+int realInverse(double *data, int32_t n);
+
+} // namespace fft
+} // namespace dsp
