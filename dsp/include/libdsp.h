@@ -126,10 +126,125 @@ DSP_API int dspf_fread(dsp_object *v, FILE *f);
  * ====================================================================== */
 /* @section binary */
 
+/* Point-by-point combination of a and b into out. Any mix of real and
+ * complex operands (a real operand has imaginary part 0); out may be a or b
+ * or share a buffer with one. out gets the mean spacing of a and b, a's
+ * point count, and is complex when either operand is. Unequal point counts
+ * give -1 with out untouched, except for add and sub, which zero-pad the
+ * shorter operand. */
+DSP_API int dspb_add(const dsp_object *a, const dsp_object *b, dsp_object *out);
+DSP_API int dspb_sub(const dsp_object *a, const dsp_object *b, dsp_object *out);
+DSP_API int dspb_mul(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* a * conj(b). */
+DSP_API int dspb_conj_mul(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* a / b; a zero divisor gives 0 for a zero numerator, else DSP_HUGE. */
+DSP_API int dspb_div(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* (a - b) * w + b. */
+DSP_API int dspb_avg_add(const dsp_object *a, const dsp_object *b, dsp_object *out, double w);
+/* The point with the smaller / larger value (both real) or squared
+ * magnitude (otherwise, 1e100 for a part outside +-1e100); ties take b. */
+DSP_API int dspb_min(const dsp_object *a, const dsp_object *b, dsp_object *out);
+DSP_API int dspb_max(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* Polynomial product (convolution): na + nb - 1 points, none when either
+ * operand is empty. */
+DSP_API int dspb_pmul(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* Complex out from real parts re and imaginary parts im (both real, equal
+ * lengths). */
+DSP_API int dspb_ritoc(const dsp_object *re, const dsp_object *im, dsp_object *out);
+/* One point: sum of a[i] * b[i] (no conjugation); out's spacing is kept. */
+DSP_API int dspbs_dot(const dsp_object *a, const dsp_object *b, dsp_object *out);
+/* 2N points a[0], b[0], a[1], b[1], ...; spacing half the mean spacing. */
+DSP_API int dspb_inter(const dsp_object *a, const dsp_object *b, dsp_object *out);
+
 /* ======================================================================
  * Unary operations
  * ====================================================================== */
 /* @section unary */
+
+/* In place on v. Members marked "real only" return -1 for a complex v and
+ * change nothing. Overflowing or undefined results are replaced by fixed
+ * values: DSP_HUGE, the logarithm of the smallest normal double for
+ * logarithm inputs below it, or 0. */
+/* Real only: y = f(x). acos/asin give 0 where |x| > 1; cosh/sinh give
+ * +-DSP_HUGE beyond +-230.25850929940458 (e^x = 1e100); besy0/besy1 give 0
+ * for x <= 0; besi0 gives DSP_HUGE beyond +-230.25850929940458; sinc is
+ * sin(x)/x with 1 at 0. */
+DSP_API int dspi_abs(dsp_object *v);
+DSP_API int dspi_acos(dsp_object *v);
+DSP_API int dspi_asin(dsp_object *v);
+DSP_API int dspi_atan(dsp_object *v);
+DSP_API int dspi_cos(dsp_object *v);
+DSP_API int dspi_sin(dsp_object *v);
+DSP_API int dspi_tan(dsp_object *v);
+DSP_API int dspi_tanh(dsp_object *v);
+DSP_API int dspi_cosh(dsp_object *v);
+DSP_API int dspi_sinh(dsp_object *v);
+DSP_API int dspi_sinc(dsp_object *v);
+DSP_API int dspi_besj0(dsp_object *v);
+DSP_API int dspi_besj1(dsp_object *v);
+DSP_API int dspi_besy0(dsp_object *v);
+DSP_API int dspi_besy1(dsp_object *v);
+DSP_API int dspi_besi0(dsp_object *v);
+/* Not provided: one routine under four names, always -1. */
+DSP_API int dspi_erf(dsp_object *v);
+DSP_API int dspi_erfc(dsp_object *v);
+DSP_API int dspi_gamma(dsp_object *v);
+DSP_API int dspi_lgamma(dsp_object *v);
+
+/* Real and complex v. */
+DSP_API int dspi_neg(dsp_object *v);
+DSP_API int dspi_conj(dsp_object *v);
+/* Every double times s. */
+DSP_API int dspi_scale(dsp_object *v, double s);
+/* Adds s to the real parts. */
+DSP_API int dspi_offset(dsp_object *v, double s);
+/* Times the complex number (a, b); a real v becomes complex. */
+DSP_API int dspi_cscale(dsp_object *v, double a, double b);
+/* Times i; a real v becomes complex. */
+DSP_API int dspi_timesi(dsp_object *v);
+DSP_API int dspi_recip(dsp_object *v);
+DSP_API int dspi_square(dsp_object *v);
+/* Real: 0 for x < 0; complex: the principal root. */
+DSP_API int dspi_sqrt(dsp_object *v);
+DSP_API int dspi_exp(dsp_object *v);
+DSP_API int dspi_exp10(dsp_object *v);
+DSP_API int dspi_log(dsp_object *v);
+DSP_API int dspi_log10(dsp_object *v);
+/* s * log10(v): power in dB with s = 10, amplitude with s = 20. */
+DSP_API int dspi_db(dsp_object *v, double s);
+/* y[i] = (x[i] - x[i-1]) / delta with x[-1] = 0. */
+DSP_API int dspi_differ(dsp_object *v);
+/* y[i] = delta * (x[0] + ... + x[i]). */
+DSP_API int dspi_integ(dsp_object *v);
+/* Derivative of the polynomial with coefficients v (one point fewer). */
+DSP_API int dspi_pdiffer(dsp_object *v);
+/* Clamps every double into [min(b1, b2), max(b1, b2)]; stores in *changed
+ * (when not null) 1 if a value changed, else 0. reserved is not used. */
+DSP_API int dspi_limit(dsp_object *v, int reserved, double b1, double b2, int *changed);
+
+/* Conversions; the complex forms of real, imag, mag, magsq and phase make
+ * v real; rtop makes it complex (magnitude, phase). */
+DSP_API int dspi_real(dsp_object *v);
+DSP_API int dspi_imag(dsp_object *v);
+DSP_API int dspi_mag(dsp_object *v);
+DSP_API int dspi_magsq(dsp_object *v);
+DSP_API int dspi_phase(dsp_object *v);
+DSP_API int dspi_rtop(dsp_object *v);
+
+/* dspi_mag, dspi_magsq and dspi_sqrt into out (v is not changed; out may
+ * be v). */
+DSP_API int dspu_mag(const dsp_object *v, dsp_object *out);
+DSP_API int dspu_magsq(const dsp_object *v, dsp_object *out);
+DSP_API int dspu_sqrt(const dsp_object *v, dsp_object *out);
+
+/* Real only. Phase unwrapping against the previous output value, or
+ * against the mean of the last `window` outputs (0: every value on its
+ * own; negative: -1). */
+DSP_API int dspi_unwrap(dsp_object *v);
+DSP_API int dspi_unwrap_wnd(dsp_object *v, int window);
+/* Replaces v by the times (in units of the old spacing) where it crosses
+ * level: flags 1 rising, 2 falling, 3 both; delta becomes 1.0. */
+DSP_API int dspi_edge(dsp_object *v, unsigned flags, double level);
 
 /* ======================================================================
  * Generators
