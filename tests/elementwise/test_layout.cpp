@@ -289,6 +289,15 @@ TEST(LayoutSort, RealAndComplex) {
     EXPECT_EQ(c[6], cd(3e100, 1));
     EXPECT_TRUE(std::isnan(c[7].real()));
 
+    for (int cplx = 0; cplx < 2; ++cplx)
+        for (int k = 0; k <= 2; ++k) {
+            std::vector<cd> pts = distinctPoints(k, cplx);
+            std::reverse(pts.begin(), pts.end());
+            setPoints(v, pts, cplx);
+            ASSERT_EQ(dspi_sort(v), 0);
+            EXPECT_EQ(complexValues(v), distinctPoints(k, cplx));
+        }
+
     // A large random vector comes out ascending and as a permutation.
     dsp::seedRand15(5);
     const int n = kEmulated ? 5000 : 50000;
