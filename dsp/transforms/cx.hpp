@@ -41,6 +41,9 @@ struct CxScalar {
     static CxScalar mulConj(CxScalar a, CxScalar w) {
         return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
     }
+    // The same with w read from a table entry (c, c, -s, s).
+    static CxScalar mulT(CxScalar a, const double *t) { return mul(a, {t[0], t[3]}); }
+    static CxScalar mulTConj(CxScalar a, const double *t) { return mulConj(a, {t[0], t[3]}); }
     double real() const { return re; }
     double imag() const { return im; }
 };
@@ -77,6 +80,14 @@ struct CxSse2 {
         __m128d t2 = _mm_mul_pd(swap(a.v), s);
         return {_mm_add_pd(t1, _mm_xor_pd(t2, signHigh()))};
     }
+    // Table entry (c, c, -s, s): (re c, im c) ± (im·(-s), re s), again
+    // the scalar products and sums.
+    static CxSse2 mulT(CxSse2 a, const double *t) {
+        return {_mm_add_pd(_mm_mul_pd(a.v, _mm_loadu_pd(t)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(t + 2)))};
+    }
+    static CxSse2 mulTConj(CxSse2 a, const double *t) {
+        return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(t)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(t + 2)))};
+    }
     double real() const { return _mm_cvtsd_f64(v); }
     double imag() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
@@ -88,6 +99,14 @@ using Cx = CxScalar;
 // Multiplication by a twiddle w in the direction of the transform:
 // forward uses w, inverse conj(w).
 template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
+template <class V, bool Inv> inline V rotateT(V a, const double *t) { return Inv ? V::mulTConj(a, t) : V::mulT(a, t); }
+// Writes the table entry (c, c, -s, s) of the twiddle c + i·s.
+inline void putTwiddle(double *t, double c, double s) {
+    t[0] = c;
+    t[1] = c;
+    t[2] = -s;
+    t[3] = s;
+}
 // Multiplication by -i (forward) or +i (inverse).
 template <class V, bool Inv> inline V quarter(V a) { return Inv ? V::mulPosI(a) : V::mulNegI(a); }
 

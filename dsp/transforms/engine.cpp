@@ -50,13 +50,13 @@ template <class V, bool Inv> void stage4(double *x, int64_t q, const double *tw)
     }
     for (int64_t j = 1; j < q; ++j) {
         const int64_t o = 2 * j;
-        const double *w = tw + 6 * j;
+        const double *w = tw + 12 * j;
         V x0 = V::load(p0 + o), x1 = V::load(p1 + o), x2 = V::load(p2 + o), x3 = V::load(p3 + o);
         butterfly4<V, Inv>(x0, x1, x2, x3);
         V::store(p0 + o, x0);
-        V::store(p1 + o, rotate<V, Inv>(x1, V::load(w + 2)));
-        V::store(p2 + o, rotate<V, Inv>(x2, V::load(w)));
-        V::store(p3 + o, rotate<V, Inv>(x3, V::load(w + 4)));
+        V::store(p1 + o, rotateT<V, Inv>(x1, w + 4));
+        V::store(p2 + o, rotateT<V, Inv>(x2, w));
+        V::store(p3 + o, rotateT<V, Inv>(x3, w + 8));
     }
 }
 
@@ -98,9 +98,9 @@ template <class V, bool Inv> inline void leaf16(double *x, const double *tw) {
     for (int j = 0; j < 4; ++j) {
         butterfly4<V, Inv>(a[j], a[j + 4], a[j + 8], a[j + 12]);
         if (j > 0) {
-            a[j + 4] = rotate<V, Inv>(a[j + 4], V::load(tw + 6 * j + 2));
-            a[j + 8] = rotate<V, Inv>(a[j + 8], V::load(tw + 6 * j));
-            a[j + 12] = rotate<V, Inv>(a[j + 12], V::load(tw + 6 * j + 4));
+            a[j + 4] = rotateT<V, Inv>(a[j + 4], tw + 12 * j + 4);
+            a[j + 8] = rotateT<V, Inv>(a[j + 8], tw + 12 * j);
+            a[j + 12] = rotateT<V, Inv>(a[j + 12], tw + 12 * j + 8);
         }
     }
     for (int b = 0; b < 16; b += 4) butterfly4<V, Inv>(a[b], a[b + 1], a[b + 2], a[b + 3]);

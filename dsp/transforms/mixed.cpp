@@ -76,7 +76,7 @@ bool buildPlan(Plan &plan, int32_t n) {
     for (int s = 0; s < p.stages; ++s) {
         const int64_t m = len / p.radix[s];
         p.offset[s] = total;
-        total += m * (p.radix[s] - 1) * 2;
+        total += m * (p.radix[s] - 1) * 4;
         len = m;
     }
     p.table = static_cast<double *>(std::malloc(size_t(total > 0 ? total : 1) * sizeof(double)));
@@ -90,8 +90,7 @@ bool buildPlan(Plan &plan, int32_t n) {
             for (int r = 1; r < radix; ++r) {
                 double c, si;
                 unitRoot(q * r, len, &c, &si);
-                t[2 * (q * (radix - 1) + r - 1)] = c;
-                t[2 * (q * (radix - 1) + r - 1) + 1] = -si;
+                putTwiddle(t + 4 * (q * (radix - 1) + r - 1), c, -si);
             }
         len = m;
     }
@@ -180,8 +179,7 @@ template <class V, bool Inv> struct Small<V, Inv, 5> {
 template <class V, bool Inv, int P, bool Scaled>
 void stage(const double *x, double *y, int64_t s, int64_t m, const double *tw, double scale) {
     for (int64_t q = 0; q < m; ++q) {
-        V w[P];
-        for (int r = 1; r < P; ++r) w[r] = V::load(tw + 2 * (q * (P - 1) + r - 1));
+        const double *w = tw + 4 * q * (P - 1); // entry of r at w + 4(r - 1)
         const double *in = x + 2 * s * q;
         double *out = y + 2 * s * P * q;
         for (int64_t k = 0; k < s; ++k) {
@@ -191,7 +189,7 @@ void stage(const double *x, double *y, int64_t s, int64_t m, const double *tw, d
             if (Scaled) a[0] = a[0] * scale;
             V::store(out + 2 * k, a[0]);
             for (int r = 1; r < P; ++r) {
-                V b = q == 0 ? a[r] : rotate<V, Inv>(a[r], w[r]);
+                V b = q == 0 ? a[r] : rotateT<V, Inv>(a[r], w + 4 * (r - 1));
                 if (Scaled) b = b * scale;
                 V::store(out + 2 * (k + s * r), b);
             }

@@ -3,6 +3,7 @@
 #include "tables.hpp"
 
 #include "caches.hpp"
+#include "cx.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -104,15 +105,14 @@ const double *stageTable(int logL) {
     if (gStage[logL] != nullptr) return gStage[logL];
     const int64_t L = int64_t(1) << logL;
     const int64_t q = L / 4;
-    if (uint64_t(q) * 6 > SIZE_MAX / sizeof(double)) return nullptr;
-    double *t = static_cast<double *>(std::malloc(size_t(q) * 6 * sizeof(double)));
+    if (uint64_t(q) * 12 > SIZE_MAX / sizeof(double)) return nullptr;
+    double *t = static_cast<double *>(std::malloc(size_t(q) * 12 * sizeof(double)));
     if (t == nullptr) return nullptr;
     for (int64_t j = 0; j < q; ++j) {
         for (int m = 1; m <= 3; ++m) {
             double c, s;
             unitRoot(m * j, L, &c, &s);
-            t[6 * j + 2 * (m - 1)] = c;
-            t[6 * j + 2 * (m - 1) + 1] = -s;
+            putTwiddle(t + 12 * j + 4 * (m - 1), c, -s);
         }
     }
     gStage[logL] = t;
