@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -41,6 +42,27 @@ Moments moments(const std::vector<double> &x) {
     m.var = double(s2 / x.size());
     return m;
 }
+
+// Heap hooks under which every growth fails (the old owned buffer is
+// released, as a failing C reallocation would leave it to the caller).
+struct FailingHeap {
+    dsp_alloc_hook oldAlloc = nullptr;
+    dsp_realloc_hook oldRealloc = nullptr;
+    static int fail(dsp_object *v) {
+        if (v->allocated > 0) std::free(v->data);
+        v->data = nullptr;
+        return 0;
+    }
+    static int failKeeping(dsp_object *v, int, int) { return fail(v); }
+    FailingHeap() {
+        dsp_lib_alloc(fail, &oldAlloc);
+        dsp_lib_realloc(failKeeping, &oldRealloc);
+    }
+    ~FailingHeap() {
+        dsp_lib_alloc(oldAlloc, nullptr);
+        dsp_lib_realloc(oldRealloc, nullptr);
+    }
+};
 
 } // namespace
 
@@ -306,6 +328,21 @@ TEST(GeneratorsRandom, Distributions) {
     EXPECT_NEAR(lm.var, 2.0, k * std::sqrt(20.0));
     EXPECT_NEAR(moments(al).mean, 1.0, k);
     EXPECT_NEAR(double(negative) / n, 0.5, k * 0.5);
+}
+
+TEST(GeneratorsTone, GrowthFailure) {
+    Vec a, b, c, d;
+    FailingHeap heap;
+    shape(a, 4, 1);
+    EXPECT_EQ(dspc_cos(a, 0.1, 0), -1);
+    EXPECT_EQ(a->data, nullptr);
+    EXPECT_EQ(a->allocated, 0);
+    shape(b, 4, 1);
+    EXPECT_EQ(dspc_cexp(b, 0.1, 0), -1);
+    shape(c, 4, 0);
+    EXPECT_EQ(dspc_line(c, 1, 0), -1);
+    shape(d, 4, 0);
+    EXPECT_EQ(dspc_rand(d, 0), -1);
 }
 
 TEST(GeneratorsRandom, RefusedTypes) {

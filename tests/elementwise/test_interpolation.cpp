@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace dsptest;
@@ -61,6 +62,27 @@ double splineAt(const std::vector<double> &x, const std::vector<double> &y, cons
     while (i + 2 < int(x.size()) && u >= x[i + 1]) ++i;
     return piece(x, y, m, i).value(u - x[i]);
 }
+
+// Heap hooks under which every growth fails (the old owned buffer is
+// released, as a failing C reallocation would leave it to the caller).
+struct FailingHeap {
+    dsp_alloc_hook oldAlloc = nullptr;
+    dsp_realloc_hook oldRealloc = nullptr;
+    static int fail(dsp_object *v) {
+        if (v->allocated > 0) std::free(v->data);
+        v->data = nullptr;
+        return 0;
+    }
+    static int failKeeping(dsp_object *v, int, int) { return fail(v); }
+    FailingHeap() {
+        dsp_lib_alloc(fail, &oldAlloc);
+        dsp_lib_realloc(failKeeping, &oldRealloc);
+    }
+    ~FailingHeap() {
+        dsp_lib_alloc(oldAlloc, nullptr);
+        dsp_lib_realloc(oldRealloc, nullptr);
+    }
+};
 
 } // namespace
 
@@ -293,6 +315,18 @@ TEST(InterpolationErrors, RefusedShapes) {
     EXPECT_EQ(rc, 0);
     interp(dx, dy, {0.5, 2.9}, 3, &rc);
     EXPECT_EQ(rc, -1);
+}
+
+TEST(InterpolationErrors, GrowthFailure) {
+    Vec x, y, q, out, y2, out2;
+    setReal(x, {0, 1, 2, 3});
+    setReal(y, {0, 1, 4, 9});
+    setReal(q, {0.5, 1.5});
+    FailingHeap heap;
+    EXPECT_EQ(dsp_interp(x, y, nullptr, q, out, 1), -1);
+    EXPECT_EQ(dsp_interp(x, y, nullptr, q, out2, 5), -1);
+    EXPECT_EQ(dspb_cspline_2d(x, y, y2, 0, 0, 3, 3), -1);
+    EXPECT_EQ(y2->data, nullptr);
 }
 
 // The output may be an input record, including one on a lent buffer.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -54,6 +55,27 @@ int placedIndex(unsigned placement, int i, int m, int n) {
         return i < (m + 1) / 2 ? i : i + n - m;
     }
 }
+
+// Heap hooks under which every growth fails (the old owned buffer is
+// released, as a failing C reallocation would leave it to the caller).
+struct FailingHeap {
+    dsp_alloc_hook oldAlloc = nullptr;
+    dsp_realloc_hook oldRealloc = nullptr;
+    static int fail(dsp_object *v) {
+        if (v->allocated > 0) std::free(v->data);
+        v->data = nullptr;
+        return 0;
+    }
+    static int failKeeping(dsp_object *v, int, int) { return fail(v); }
+    FailingHeap() {
+        dsp_lib_alloc(fail, &oldAlloc);
+        dsp_lib_realloc(failKeeping, &oldRealloc);
+    }
+    ~FailingHeap() {
+        dsp_lib_alloc(oldAlloc, nullptr);
+        dsp_lib_realloc(oldRealloc, nullptr);
+    }
+};
 
 } // namespace
 
@@ -153,6 +175,18 @@ TEST(LayoutZpad, CutKeepsDescribedPoints) {
                 const double s = double(n) / m;
                 for (int j = 0; j < n; ++j) EXPECT_DOUBLE_EQ(v[j], orig[placedIndex(placement, j, n, m)] * s) << j;
             }
+}
+
+TEST(LayoutZpad, GrowthFailure) {
+    Vec a, b;
+    setReal(a, {1, 2, 3});
+    setComplex(b, {{1, 2}});
+    FailingHeap heap;
+    EXPECT_EQ(dspi_zpad2(a, 8, 0x302), -1);
+    EXPECT_EQ(a->data, nullptr);
+    EXPECT_EQ(a->allocated, 0);
+    EXPECT_EQ(dspi_zinter(b), -1);
+    EXPECT_EQ(b->data, nullptr);
 }
 
 TEST(LayoutZinter, InsertsZerosAndHalvesSpacing) {
