@@ -470,6 +470,47 @@ DSP_API int dsp_window_from_str(const char *name, int *code);
  * ====================================================================== */
 /* @section calibration */
 
+/* Network error correction on plain complex arrays (re, im pairs of
+ * doubles, element i for frequency point i), over the points
+ * first <= i < end. */
+/* One-port error terms from three standards: the measured reflections in
+ * the first three arrays are replaced by directivity, source match and
+ * reflection tracking; the next three hold the known reflections. The
+ * floating-point status register is restored before return. Returns 0. */
+DSP_API int Compute1PortTerms(double *measured1, double *measured2, double *measured3, const double *actual1,
+                              const double *actual2, const double *actual3, int first, int end);
+/* Twelve-term two-port correction. Groups of four arrays, each in the
+ * order (1,1), (1,2), (2,1), (2,2): tracking (forward reflection, reverse
+ * transmission, forward transmission, reverse reflection), match (forward
+ * source, reverse load, forward load, reverse source), additive (forward
+ * directivity, reverse isolation, forward isolation, reverse directivity),
+ * measured S-parameters, corrected S-parameters (a null output is not
+ * written). Returns end - first, or 0 when an input array is null. */
+DSP_API int Correct2Port(const double *t11, const double *t12, const double *t21, const double *t22,
+                         const double *e11, const double *e12, const double *e21, const double *e22,
+                         const double *d11, const double *d12, const double *d21, const double *d22,
+                         const double *s11, const double *s12, const double *s21, const double *s22, double *o11,
+                         double *o12, double *o21, double *o22, int first, int end);
+/* C = A·B for A m×n and B n×p (row-major complex); C is written column by
+ * column (element (i, j) at C[j·m + i]). Returns m·p, or -1 (nothing
+ * written) when A has fewer rows than columns or a size is negative. */
+DSP_API int MatrixMult(const double *a, const double *b, double *c, int m, int n, int p);
+/* Inverts the n×n row-major complex matrix a in place: 1, or 0 with a
+ * unchanged when a pivot's modulus is below 2.220446049250313e-12. */
+DSP_API int invert(double *a, int n);
+
+/* Re-grids the complex trace y at abscissae x (n points, monotonic) onto
+ * the m abscissae xNew, following the circle through neighbouring points
+ * (linear where the arc is almost straight). -1: x not monotonic; -2:
+ * xNew[0] or xNew[m-1] outside the data. Otherwise *status is 0 when every
+ * new point coincided with a data point (result 1), else 1 (result 0). */
+DSP_API int CircularInterpolation(int n, const double *x, const double *y, int m, const double *xNew, double *yNew,
+                                  int *status);
+/* centre[i] = centre of the circle through a[i], b[i], c[i], d[i], or d[i]
+ * when the best pair of chords meets at less than 10 degrees. */
+DSP_API void vfpd_CircleFit(const double *a, const double *b, const double *c, const double *d, double *centre,
+                            int start, int end);
+
 /* ======================================================================
  * Trace kernels and floating-point control
  * ====================================================================== */
@@ -489,6 +530,60 @@ DSP_API unsigned set_fpscr(unsigned value);
 DSP_API unsigned set_runfast(int enable);
 /* Returns b | 0x38 (a fixed test entry; a is not used). */
 DSP_API int testASM(int a, int b);
+
+/* Trace kernels over plain arrays (complex arrays: re, im pairs of
+ * doubles). Index ranges are half-open; n <= 0 does nothing. The *2
+ * variants work in groups of 16 floats or 8 doubles and give results
+ * bit-identical to the one-by-one variants. */
+/* data[i] *= factor for i < n. */
+DSP_API void vfpsbMul1(float factor, float *data, int n);
+DSP_API void vfpsbMul2(float factor, float *data, int n);
+DSP_API void vfpdbMul1(double factor, double *data, int n);
+DSP_API void vfpdbMul2(double factor, double *data, int n);
+/* dst[i] = int((src[i] - lo) * s + outLo), s = (outHi - outLo) / (hi - lo)
+ * computed once; the conversion truncates and saturates (NaN gives 0).
+ * Single precision for the vfpsb forms. */
+DSP_API void vfpsb_ScaleToInt(const float *src, int n, float lo, float hi, int *dst, int outLo, int outHi);
+DSP_API void vfpsb_ScaleToInt2(const float *src, int n, float lo, float hi, int *dst, int outLo, int outHi);
+DSP_API void vfpdb_ScaleToInt(const double *src, int n, double lo, double hi, int *dst, int outLo, int outHi);
+DSP_API void vfpdb_ScaleToInt2(const double *src, int n, double lo, double hi, int *dst, int outLo, int outHi);
+/* dst[i] = (src[i] - lo) * s + outLo, s = (outHi - outLo) / (hi - lo). */
+DSP_API void vfpdb_ScaleToFP(const double *src, int n, double lo, double hi, double *dst, double outLo,
+                             double outHi);
+/* Index of the first largest (smallest) value of v[start..end-1]; start
+ * for a range of one point or none. NaN never replaces a candidate. */
+DSP_API int vfpd_FindMax(const double *v, int start, int end);
+DSP_API int vfpd_FindMin(const double *v, int start, int end);
+/* The same, skipping exclLo <= i < exclHi; a start inside the band moves
+ * to exclHi (-1 when that is not below end). */
+DSP_API int vfpd_FindMax2(const double *v, int start, int end, int exclLo, int exclHi);
+DSP_API int vfpd_FindMin2(const double *v, int start, int end, int exclLo, int exclHi);
+/* Both indices at once (a new minimum is not tested as a maximum); 0 when
+ * start > end or a pointer is null, else 1. */
+DSP_API int vfpd_FindMinMax(const double *v, int start, int end, int *maxIndex, int *minIndex);
+/* n points from first to last, linear or logarithmic (the logarithmic
+ * axis needs first > 0 and last > 0, else nothing is written). */
+DSP_API void vfpd_ExpandLinear(double *v, int n, double first, double last);
+DSP_API void vfpd_ExpandLog(double *v, int n, double first, double last);
+/* Display formats of complex points into out[i]: 0 log magnitude dB,
+ * 1 linear magnitude, 2 phase in degrees, 3 standing-wave ratio (1e6 at
+ * |z| > 0.999998), 4 return loss dB; any other format writes nothing. */
+#define VFPD_FORMAT_LOGMAG 0
+#define VFPD_FORMAT_LINMAG 1
+#define VFPD_FORMAT_PHASE 2
+#define VFPD_FORMAT_SWR 3
+#define VFPD_FORMAT_RETURN_LOSS 4
+DSP_API void vfpd_FormatBuffer(int format, const double *iq, double *out, int start, int end);
+/* Continuous phase in radians of points start..end-1, continuing the turns
+ * of an earlier call that filled phase[0..start-1]. */
+DSP_API void vfpd_UnwrapPhase(const double *iq, int start, int end, double *phase);
+/* Moving average of odd width >= 3 over start..end-1 of an n-point array,
+ * the window shrinking toward the array's ends; phase != 0 averages
+ * phases in radians across wraps. Returns the points written, 0 when
+ * start = end, -1 for invalid arguments (also end > n). */
+DSP_API int vfpd_Smooth(const double *in, double *out, int n, int start, int end, int width, int phase);
+/* Polar mean (mean magnitude, mean angle) of complex points. */
+DSP_API int vfpd_SmoothCpx(const double *in, double *out, int n, int start, int end, int width);
 
 #ifdef __cplusplus
 }
