@@ -1,0 +1,65 @@
+// Shared pieces of the filtering and resampling routines: output
+// preparation with its alias scratch vector and default state, history
+// handling and the direct convolution kernels.
+#pragma once
+
+#include "internal.hpp"
+
+#include <cstdint>
+
+namespace dsp {
+namespace filt {
+
+// Flags of prepareFilterOutput.
+constexpr int kMayAlias = 1;     // the output may share the input's buffer
+constexpr int kDefaultState = 2; // a null history selects the default state
+constexpr int kKeepCount = 4;    // keep out's point count (the wanted count)
+
+// Output preparation of every filtering and resampling routine.
+// *out may be replaced by the alias scratch vector (kMayAlias and out shares
+// in's buffer); *history may be replaced by the default state
+// (kDefaultState). A present history gets in's spacing and kind and is
+// zero-extended to historyLength. out gets in's spacing, the complex flag
+// of in or taps (taps may be null) and N points (unless kKeepCount), and is
+// grown discarding contents.
+int prepareFilterOutput(const dsp_object *in, dsp_object **out, const dsp_object *taps, dsp_object **history,
+                        int32_t historyLength, int flags);
+// Completes a prepared call: copies the alias scratch vector into the real
+// destination when a copy is pending.
+int finishFilterOutput();
+// Drops a pending alias copy (on a failing path).
+void abandonFilterOutput();
+
+// Gives a history or state vector the kind `complexFlag` (widening with
+// zero imaginary parts or dropping them) and at least `length` points
+// (zero-extended); the spacing is left alone.
+int conformHistory(dsp_object *h, bool complexFlag, int32_t length);
+
+// The default state of the four-section filter (for the tests).
+dsp_object *defaultState();
+
+// History update of an FIR stream with `keep` = T - 1 saved samples of
+// width w doubles: the last `keep` samples of [history | block].
+void updateHistory(double *hist, const double *x, int64_t n, int64_t keep, int w);
+
+// Direct kernel with real weights: for q in [0, count) (in doubles),
+// y[q] (+)= sum over j = 0..J-1 of h[T-1-j]·x[q + w·j], accumulated from j = 0
+// upward starting at 0 (and then added to y when accumulate is set).
+// hLast points at h[T-1]; the weights are read backwards.
+void realTapsKernel(const double *x, const double *hLast, int64_t J, double *y, int64_t count, int w,
+                    bool accumulate);
+// Complex weights on real input (w = 1) or complex input (w = 2); y is
+// complex; count in output points.
+void complexTapsKernel(const double *x, const double *hLast, int64_t J, double *y, int64_t count, int w,
+                       bool accumulate);
+
+} // namespace filt
+
+namespace design {
+// The stored tables of the design routines (for the tests): the filter
+// half of a dspc_fir2 code and the coefficient set of a dspc_rsmp type
+// (value 0 the width T); null and count 0 outside the tables.
+const double *storedHalf(int code, int *count);
+const double *kernelSet(int type, int *count);
+} // namespace design
+} // namespace dsp

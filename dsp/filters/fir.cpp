@@ -1,0 +1,308 @@
+// Streaming FIR filtering: direct convolution, fast convolution through the
+// FFT with cached kernel spectra, and linear-phase filters given by half
+// their response.
+#include "filters/filters.hpp"
+
+#include "caches.hpp"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+
+namespace dsp {
+namespace filt {
+namespace {
+
+// A temporary buffer from the built-in heap, released with the object.
+struct Buffer {
+    double *p = nullptr;
+    explicit Buffer(int64_t doubles) {
+        if (doubles > 0) p = static_cast<double *>(std::calloc(size_t(doubles), sizeof(double)));
+    }
+    ~Buffer() { std::free(p); }
+    Buffer(const Buffer &) = delete;
+    Buffer &operator=(const Buffer &) = delete;
+};
+
+// Kernel spectrum of one FFT path: the spectrum, the taps it was made from
+// and its transform length (0: empty).
+struct SpectrumCache {
+    dsp_object spectrum = {1.0, nullptr, 0, 0, 0, 0};
+    dsp_object taps = {1.0, nullptr, 0, 0, 0, 0};
+    int64_t length = 0;
+};
+SpectrumCache gRealPath;
+SpectrumCache gComplexPath;
+
+int releaseFirScratch() {
+    for (SpectrumCache *c : {&gRealPath, &gComplexPath}) {
+        dsp_destroy(&c->spectrum);
+        dsp_destroy(&c->taps);
+        c->length = 0;
+    }
+    return 0;
+}
+const CacheRegistration kFirRegistration(CacheSlot::FirScratch, releaseFirScratch);
+
+// Full response of dspd_sfir when it goes through dspd_fir.
+dsp_object gFullResponse = {1.0, nullptr, 0, 0, 0, 0};
+
+int releaseSingleStage() {
+    dsp_destroy(&gFullResponse);
+    return 0;
+}
+const CacheRegistration kSfirRegistration(CacheSlot::SingleStageScratch, releaseSingleStage);
+
+// Runs the direct kernel of the taps' kind: outputs q in [0, count) use the
+// T samples x[q .. q + T - 1] (sample units), newest last.
+void directRange(const double *x, const dsp_object *taps, int64_t J, double *y, int64_t count, int w,
+                 bool accumulate) {
+    const int64_t T = pointCount(taps);
+    if (isComplex(taps)) {
+        complexTapsKernel(x, taps->data + 2 * (T - 1), J, y, count, w, accumulate);
+    } else {
+        // Real taps act on every double of the samples alike.
+        realTapsKernel(x, taps->data + (T - 1), J, y, count * w, w, accumulate);
+    }
+}
+
+// Direct evaluation of y[n] = Σ h[k]·x[n−k] over one block.
+int directFir(const double *x, int64_t N, int w, const dsp_object *taps, dsp_object *out, const dsp_object *history) {
+    const int64_t T = pointCount(taps);
+    const int64_t keep = T - 1;
+    const int ow = isComplex(out) ? 2 : 1;
+    // Outputs that reach back before the block: from [history | head of block].
+    const int64_t head = N < keep ? N : keep;
+    if (head > 0) {
+        Buffer ext((keep + head) * w);
+        if (ext.p == nullptr) return -1;
+        if (history != nullptr) std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
+        std::memcpy(ext.p + keep * w, x, size_t(head * w) * sizeof(double));
+        directRange(ext.p, taps, T, out->data, head, w, false);
+    }
+    if (N > keep) directRange(x, taps, T, out->data + keep * ow, N - keep, w, false);
+    return 0;
+}
+
+// Number of doublings from 1 to reach at least n.
+int doublings(int64_t n) {
+    int c = 0;
+    for (int64_t p = 1; p < n; p <<= 1) ++c;
+    return c;
+}
+int64_t powerOfTwoAtLeast(int64_t n) {
+    int64_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+// Kernel spectrum for transform length M on the given path, reused while
+// the same taps come back.
+const dsp_object *kernelSpectrum(SpectrumCache &cache, const dsp_object *taps, int64_t M, bool realPath) {
+    if (cache.length == M) {
+        int result = 1;
+        const double tol = std::fabs(taps->data[0]) * 1.1102230246251565e-15;
+        if (dsp_cmp(&cache.taps, taps, tol, &result) == 0 && result == 0) return &cache.spectrum;
+    }
+    cache.length = 0;
+    dsp_object *s = &cache.spectrum;
+    if (dsp_copy(&cache.taps, taps) != 0 || dsp_copy(s, taps) != 0) return nullptr;
+    if (realPath) {
+        if (dspi_scale(s, double(M)) != 0 || dspi_zpad(s, int(M)) != 0 || dspi_rfft(s) != 0) return nullptr;
+    } else {
+        if (dspi_zpad(s, int(M)) != 0 || dspi_fft(s, 1) != 0) return nullptr;
+    }
+    cache.length = M;
+    return s;
+}
+
+// Fast convolution of one block (N ≥ T − 1, real taps): circular
+// convolution of length M, direct repair of wrapped outputs, then the
+// history terms.
+int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_object *out,
+            const dsp_object *history) {
+    const int64_t T = pointCount(taps);
+    const int64_t keep = T - 1;
+    const bool realPath = w == 1;
+    const int64_t c = doublings(N);
+    const int64_t M = (T * T > 9 * N * c) ? powerOfTwoAtLeast(N + T - 1) : powerOfTwoAtLeast(N);
+    // The complex spectrum must fit the 32-bit double count of a record.
+    if (M > (int64_t(1) << 29)) return -1;
+
+    const dsp_object *spectrum = kernelSpectrum(realPath ? gRealPath : gComplexPath, taps, M, realPath);
+    if (spectrum == nullptr) return -1;
+    if (dsp_copy(out, in) != 0 || dspi_zpad(out, int(M)) != 0) return -1;
+    if (realPath) {
+        if (dspi_rfft(out) != 0 || dspb_mul(out, spectrum, out) != 0 || dspi_irfft(out) != 0) return -1;
+    } else {
+        if (dspi_fft(out, 1) != 0 || dspb_mul(out, spectrum, out) != 0 || dspi_fft(out, 0) != 0) return -1;
+    }
+    out->points = int32_t(N);
+    out->delta = in->delta;
+
+    const double *x = in->data;
+    const int64_t wrapped = N + T - 1 - M; // outputs 0..wrapped-1 wrapped around
+    if (wrapped <= 0 && history == nullptr) return 0;
+    // [history or silence | block head | silence]: the wrapped outputs are
+    // redone from it directly, and the history terms of the other early
+    // outputs are added from its history part.
+    constexpr int64_t kChunk = 64; // doubles per kernel call of the history terms
+    Buffer ext((keep + keep) * w + kChunk);
+    if (ext.p == nullptr) return -1;
+    if (history != nullptr) std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
+    if (wrapped > 0) {
+        std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
+        directRange(ext.p, taps, T, out->data, wrapped, w, false);
+        std::memset(ext.p + keep * w, 0, size_t(keep * w) * sizeof(double));
+    }
+    if (history != nullptr) {
+        // y[n] += Σ_{k>n} h[k]·history[T−1−k+n] for wrapped ≤ n < T − 1,
+        // chunk by chunk: a chunk starting at n0 needs k > n0 only (the
+        // silent part of ext supplies zeros for the rest).
+        const double *hLast = taps->data + (T - 1);
+        int64_t n0 = wrapped > 0 ? wrapped : 0;
+        const int64_t perChunk = kChunk / w;
+        while (n0 < keep) {
+            const int64_t count = (keep - n0 < perChunk) ? keep - n0 : perChunk;
+            realTapsKernel(ext.p + n0 * w, hLast, keep - n0, out->data + n0 * w, count * w, w, true);
+            n0 += count;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace filt
+} // namespace dsp
+
+using namespace dsp;
+using namespace dsp::filt;
+
+extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *taps, dsp_object *history) {
+    const int64_t T = pointCount(taps);
+    if (T == 0) return dsp_copy(out, in);
+    if (T - 1 > INT32_MAX) return -1;
+    dsp_object *o = out;
+    dsp_object *h = history;
+    if (prepareFilterOutput(in, &o, taps, &h, int32_t(T - 1), kMayAlias) != 0) return -1;
+    const int64_t N = pointCount(in);
+    const int w = isComplex(in) ? 2 : 1;
+    const bool fast = !isComplex(taps) && N >= T - 1 && (w == 1 ? T > 45 : T > 35);
+    const int rc = fast ? fastFir(in, N, w, taps, o, h) : directFir(in->data, N, w, taps, o, h);
+    if (rc != 0) {
+        abandonFilterOutput();
+        return -1;
+    }
+    if (h != nullptr) updateHistory(h->data, in->data, N, T - 1, w);
+    return finishFilterOutput();
+}
+
+namespace {
+
+// Paired evaluation of a real linear-phase filter: output q uses the L
+// samples x[q .. q + L − 1] (oldest first, sample width w doubles); count in
+// doubles. y = Σ_{k<p} h[k]·(newer + s·older) + centre term.
+template <bool Anti>
+void pairedKernel(const double *x, const double *h, int64_t a, bool odd, double *y, int64_t count, int w) {
+    typedef double v2d __attribute__((vector_size(16)));
+    const int64_t L = odd ? 2 * a - 1 : 2 * a;
+    const int64_t p = odd ? a - 1 : a;
+    const int64_t last = (L - 1) * w;
+    auto load2 = [](const double *ptr) {
+        v2d v;
+        std::memcpy(&v, ptr, sizeof v);
+        return v;
+    };
+    int64_t q = 0;
+    for (; q + 8 <= count; q += 8) {
+        v2d a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
+        const double *older = x + q;
+        const double *newer = x + q + last;
+        for (int64_t k = 0; k < p; ++k, older += w, newer -= w) {
+            const v2d hk = {h[k], h[k]};
+            if (Anti) {
+                a0 += hk * (load2(newer) - load2(older));
+                a1 += hk * (load2(newer + 2) - load2(older + 2));
+                a2 += hk * (load2(newer + 4) - load2(older + 4));
+                a3 += hk * (load2(newer + 6) - load2(older + 6));
+            } else {
+                a0 += hk * (load2(newer) + load2(older));
+                a1 += hk * (load2(newer + 2) + load2(older + 2));
+                a2 += hk * (load2(newer + 4) + load2(older + 4));
+                a3 += hk * (load2(newer + 6) + load2(older + 6));
+            }
+        }
+        if (odd) {
+            const v2d hc = {h[a - 1], h[a - 1]};
+            const double *c = x + q + (a - 1) * w;
+            a0 += hc * load2(c);
+            a1 += hc * load2(c + 2);
+            a2 += hc * load2(c + 4);
+            a3 += hc * load2(c + 6);
+        }
+        std::memcpy(y + q, &a0, sizeof a0);
+        std::memcpy(y + q + 2, &a1, sizeof a1);
+        std::memcpy(y + q + 4, &a2, sizeof a2);
+        std::memcpy(y + q + 6, &a3, sizeof a3);
+    }
+    for (; q < count; ++q) {
+        double acc = 0.0;
+        const double *older = x + q;
+        const double *newer = x + q + last;
+        for (int64_t k = 0; k < p; ++k, older += w, newer -= w)
+            acc += h[k] * (Anti ? (*newer - *older) : (*newer + *older));
+        if (odd) acc += h[a - 1] * x[q + (a - 1) * w];
+        y[q] = acc;
+    }
+}
+
+} // namespace
+
+extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *half, int odd,
+                                 int antisymmetric, dsp_object *history) {
+    const int64_t a = pointCount(half);
+    if (a == 0) return dsp_copy(out, in);
+    const int64_t L = odd ? 2 * a - 1 : 2 * a;
+    if (L > INT32_MAX) return -1;
+    const int64_t N = pointCount(in);
+    if (!isComplex(half) && L <= 60 && N >= L - 1) {
+        dsp_object *o = out;
+        dsp_object *h = history;
+        if (prepareFilterOutput(in, &o, half, &h, int32_t(L - 1), kMayAlias) != 0) return -1;
+        const int w = isComplex(in) ? 2 : 1;
+        const int64_t keep = L - 1;
+        const double *x = in->data;
+        auto run = [&](const double *src, double *dst, int64_t count) {
+            if (antisymmetric)
+                pairedKernel<true>(src, half->data, a, odd != 0, dst, count * w, w);
+            else
+                pairedKernel<false>(src, half->data, a, odd != 0, dst, count * w, w);
+        };
+        if (keep > 0) {
+            Buffer ext(2 * keep * w);
+            if (ext.p == nullptr) {
+                abandonFilterOutput();
+                return -1;
+            }
+            if (h != nullptr) std::memcpy(ext.p, h->data, size_t(keep * w) * sizeof(double));
+            std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
+            run(ext.p, o->data, keep);
+        }
+        run(x, o->data + keep * w, N - keep);
+        if (h != nullptr) updateHistory(h->data, x, N, keep, w);
+        return finishFilterOutput();
+    }
+    // Everything else goes through dspd_fir with the full response.
+    dsp_object *f = &gFullResponse;
+    f->points = int32_t(L);
+    f->complex = isComplex(half) ? 1 : 0;
+    f->delta = half->delta;
+    if (growDiscarding(f) != 0) return -1;
+    const int hw = isComplex(half) ? 2 : 1;
+    const double s = antisymmetric ? -1.0 : 1.0;
+    const int64_t mirrored = odd ? a - 1 : a;
+    std::memcpy(f->data, half->data, size_t(a * hw) * sizeof(double));
+    for (int64_t k = 0; k < mirrored; ++k)
+        for (int part = 0; part < hw; ++part) f->data[(L - 1 - k) * hw + part] = s * half->data[k * hw + part];
+    return dspd_fir(in, out, f, history);
+}

@@ -1,0 +1,233 @@
+// Multi-stage resampler: exact halvings (39-tap anti-alias filter, keep
+// every second sample), then one fractional stage (prefilter, kernel
+// resampling at half the remaining ratio, anti-alias filter, halving), with
+// the start-up transient dropped at the start of a stream.
+#include "filters/filters.hpp"
+
+#include <cstdlib>
+
+using namespace dsp;
+using namespace dsp::filt;
+
+namespace {
+
+constexpr int kKernelType = 4;
+constexpr int32_t kKernelPoints = 13314;
+
+// Full length of a half response with its odd flag.
+int32_t fullLength(const dsp_object *half, int odd) {
+    const int64_t a = pointCount(half);
+    const int64_t L = odd ? 2 * a - 1 : 2 * a;
+    return L > 0 ? int32_t(L) : 0;
+}
+
+// True when the residual ratio needs no fractional stage.
+bool unitResidual(const dsph_rsmp_coef *c) { return c->force == 0 && tolerantEqual(c->residual, 1.0); }
+
+void releaseStages(dsph_rsmp_state *s) {
+    for (int k = 0; k < s->stages; ++k) {
+        if (s->halving_history != nullptr) dsp_destroy(&s->halving_history[k]);
+        if (s->halving_phase != nullptr) dsp_destroy(&s->halving_phase[k]);
+    }
+    std::free(s->halving_history);
+    std::free(s->halving_phase);
+    s->halving_history = nullptr;
+    s->halving_phase = nullptr;
+    s->stages = 0;
+}
+
+// Drops the first min(*left, points) samples of v.
+int dropLeading(dsp_object *v, int *left) {
+    const int32_t n = pointCount(v);
+    const int32_t drop = *left < n ? *left : n;
+    if (drop <= 0) return 0;
+    if (dspi_shift(v, drop) != 0) return -1;
+    *left -= drop;
+    return 0;
+}
+
+int runChain(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
+             dsph_rsmp_state *s, bool streaming) {
+    const int64_t W = out->points > 0 ? out->points : 0;
+    if (dsph_rsmp_state_alloc(c, s, isComplex(in) ? 1 : 0) != 0) return -1;
+    const dsp_object *x = in;
+    for (int k = 0; k < c->halvings; ++k) {
+        if (dspd_sfir(x, scratch, &c->halving, c->halving_odd, 0, &s->halving_history[k]) != 0) return -1;
+        if (dspd_deci(scratch, out, 2, &s->halving_phase[k]) != 0) return -1;
+        x = out;
+    }
+    if (c->halvings > 0 && streaming && dropLeading(out, &s->first_skip_left) != 0) return -1;
+    const bool fractional = !unitResidual(c);
+    if (fractional) {
+        double phi0 = 0.0;
+        if (s->final_phase.points > 0) {
+            const double v = s->final_phase.data[0];
+            phi0 = v >= 0.0 ? std::floor(v + 0.5) : 0.0;
+        }
+        if (dspd_sfir(x, scratch, &c->prefilter, c->prefilter_odd, 0, &s->prefilter_history) != 0) return -1;
+        const double skip = streaming ? double(s->final_skip_left) : 0.0;
+        double wanted = phi0 + 2.0 * (double(W) + skip) - 1.0;
+        if (wanted > double(INT32_MAX)) wanted = double(INT32_MAX);
+        out->points = wanted > 0.0 ? int32_t(wanted) : 0;
+        if (dspd_rsmp(scratch, out, c->kernel_mode, &c->kernel, c->residual * 0.5, &s->kernel_history) != 0)
+            return -1;
+        if (dspd_sfir(out, scratch, &c->halving, c->halving_odd, 0, &s->final_history) != 0) return -1;
+        if (dspd_deci(scratch, out, 2, &s->final_phase) != 0) return -1;
+        if (streaming && dropLeading(out, &s->final_skip_left) != 0) return -1;
+    }
+    if (!fractional && c->halvings == 0 && dsp_copy(out, in) != 0) return -1;
+    if (out->points > W) out->points = int32_t(W);
+    return 0;
+}
+
+} // namespace
+
+extern "C" DSP_API int dsph_rsmp_coef_init(dsph_rsmp_coef *c) {
+    if (c == nullptr) return 0;
+    dsp_init(&c->halving);
+    dsp_init(&c->prefilter);
+    dsp_init(&c->kernel);
+    c->halving_odd = 0;
+    c->prefilter_odd = 0;
+    c->kernel_mode = 0;
+    c->residual = 0.0;
+    c->halvings = 0;
+    c->force = 0;
+    c->first_skip = 0;
+    c->final_skip = 0;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_coef_alloc(dsph_rsmp_coef *c, int design) {
+    if (design != 0) return -1;
+    c->halving.complex = 0;
+    c->prefilter.complex = 0;
+    if (dspc_fir2(&c->halving, 101) != 0 || dspc_fir2(&c->prefilter, 100) != 0) return -1;
+    c->kernel.points = kKernelPoints;
+    c->kernel.complex = 0;
+    c->kernel.delta = 1.0;
+    if (dspc_rsmp(&c->kernel, kKernelType) != 0) return -1;
+    c->halving_odd = 1;
+    c->prefilter_odd = 1;
+    c->kernel_mode = 1;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_coef_setup(dsph_rsmp_coef *c, double ratio, int force, int design) {
+    if (design != 0) return -1;
+    // An infinite ratio would halve forever.
+    if (std::isinf(ratio)) return -1;
+    double b = ratio > 0.0 ? ratio : 1.0;
+    int h = 0;
+    while (b >= 2.0) {
+        b *= 0.5;
+        ++h;
+    }
+    c->halvings = h;
+    c->force = force;
+    c->residual = b;
+    c->first_skip = h > 0 ? 33 : 0;
+    c->final_skip = unitResidual(c) ? 0 : tolerantCeil(35.0 / b) + 19;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_coef_destroy(dsph_rsmp_coef *c) {
+    if (c == nullptr) return 0;
+    dsp_destroy(&c->halving);
+    dsp_destroy(&c->prefilter);
+    dsp_destroy(&c->kernel);
+    dsph_rsmp_coef_init(c);
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_state_init(dsph_rsmp_state *s) {
+    if (s == nullptr) return 0;
+    s->stages = 0;
+    s->halving_history = nullptr;
+    s->halving_phase = nullptr;
+    s->first_skip_left = 0;
+    s->final_skip_left = 0;
+    dsp_init(&s->prefilter_history);
+    dsp_init(&s->kernel_history);
+    dsp_init(&s->final_history);
+    dsp_init(&s->final_phase);
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_state_alloc(const dsph_rsmp_coef *c, dsph_rsmp_state *s, int complex) {
+    if (s == nullptr) return 0;
+    if (s->stages != c->halvings) {
+        releaseStages(s);
+        const int n = c->halvings > 0 ? c->halvings : 0;
+        if (n > 0) {
+            s->halving_history = static_cast<dsp_object *>(std::malloc(size_t(n) * sizeof(dsp_object)));
+            s->halving_phase = static_cast<dsp_object *>(std::malloc(size_t(n) * sizeof(dsp_object)));
+            if (s->halving_history == nullptr || s->halving_phase == nullptr) {
+                std::free(s->halving_history);
+                std::free(s->halving_phase);
+                s->halving_history = nullptr;
+                s->halving_phase = nullptr;
+                return -1;
+            }
+            for (int k = 0; k < n; ++k) {
+                dsp_init(&s->halving_history[k]);
+                dsp_init(&s->halving_phase[k]);
+            }
+        }
+        s->stages = n;
+    }
+    const bool cx = complex != 0;
+    const int32_t halvingKeep = fullLength(&c->halving, c->halving_odd) - 1;
+    const int32_t prefilterKeep = fullLength(&c->prefilter, c->prefilter_odd) - 1;
+    int32_t kernelKeep = 0;
+    if (pointCount(&c->kernel) > 0 && !isComplex(&c->kernel)) {
+        const double t = c->kernel.data[0];
+        if (t >= 0.0 && t < 1e9) kernelKeep = int32_t(std::floor(t + 0.5)) + 2;
+    }
+    for (int k = 0; k < s->stages; ++k) {
+        if (conformHistory(&s->halving_history[k], cx, halvingKeep) != 0) return -1;
+        if (conformHistory(&s->halving_phase[k], cx, 1) != 0) return -1;
+    }
+    if (conformHistory(&s->prefilter_history, cx, prefilterKeep) != 0) return -1;
+    if (conformHistory(&s->kernel_history, cx, kernelKeep) != 0) return -1;
+    if (conformHistory(&s->final_history, cx, halvingKeep) != 0) return -1;
+    if (conformHistory(&s->final_phase, cx, 1) != 0) return -1;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_state_reset(const dsph_rsmp_coef *c, dsph_rsmp_state *s) {
+    if (s == nullptr) return 0;
+    for (int k = 0; k < s->stages; ++k) {
+        if (dspi_zero(&s->halving_history[k]) != 0 || dspi_zero(&s->halving_phase[k]) != 0) return -1;
+    }
+    if (dspi_zero(&s->prefilter_history) != 0 || dspi_zero(&s->kernel_history) != 0 ||
+        dspi_zero(&s->final_history) != 0 || dspi_zero(&s->final_phase) != 0)
+        return -1;
+    s->first_skip_left = c->first_skip;
+    s->final_skip_left = c->final_skip;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s) {
+    if (s == nullptr) return 0;
+    releaseStages(s);
+    dsp_destroy(&s->prefilter_history);
+    dsp_destroy(&s->kernel_history);
+    dsp_destroy(&s->final_history);
+    dsp_destroy(&s->final_phase);
+    s->first_skip_left = 0;
+    s->final_skip_left = 0;
+    return 0;
+}
+
+extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
+                                 dsph_rsmp_state *s) {
+    dsp_object tempScratch;
+    dsp_init(&tempScratch);
+    dsph_rsmp_state tempState;
+    dsph_rsmp_state_init(&tempState);
+    const bool streaming = s != nullptr;
+    int rc = runChain(in, out, scratch != nullptr ? scratch : &tempScratch, c, streaming ? s : &tempState, streaming);
+    if (dsph_rsmp_state_destroy(&tempState) != 0 || dsp_destroy(&tempScratch) != 0) rc = -1;
+    return rc;
+}

@@ -1,0 +1,179 @@
+// Decimation and table resampling with caller-held state.
+#include "filters/filters.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace dsp;
+using namespace dsp::filt;
+
+namespace {
+
+// Point counts of the built-in kernels (T·L + 2).
+constexpr int32_t kBuiltinPoints[5] = {8194, 13314, 2050, 10242, 13314};
+
+// Rounded half up; negative or not a number gives 0.
+double roundedIndex(double v) { return v >= 0.0 ? std::floor(v + 0.5) : 0.0; }
+
+} // namespace
+
+extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int factor, dsp_object *phase) {
+    const int64_t f = factor < 1 ? 1 : factor;
+    // out may be in: a lent input buffer moves when out grows, so the
+    // samples are read through the pointer taken now.
+    const double *x = in->data;
+    const double inDelta = in->delta;
+    dsp_object *o = out;
+    dsp_object *ph = phase;
+    if (prepareFilterOutput(in, &o, nullptr, &ph, 1, 0) != 0) return -1;
+    o->delta = double(f) * inDelta;
+    const int64_t n = pointCount(in);
+    const int w = isComplex(in) ? 2 : 1;
+    const double b = ph != nullptr ? roundedIndex(ph->data[0]) : 0.0;
+    int64_t count = 0;
+    double next;
+    if (b < double(n)) {
+        const int64_t start = int64_t(b);
+        const int64_t span = n - start + f - 1;
+        count = span / f;
+        next = double(f - 1 - span % f);
+        // Forward move: every sample lands at or before where it was read.
+        for (int64_t k = 0; k < count; ++k) {
+            const double *src = x + (start + k * f) * w;
+            double *dst = o->data + k * w;
+            for (int part = 0; part < w; ++part) dst[part] = src[part];
+        }
+    } else {
+        next = b - double(n);
+    }
+    o->points = int32_t(count);
+    if (ph != nullptr) ph->data[0] = next;
+    return finishFilterOutput();
+}
+
+extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernel,
+                                 double step, dsp_object *history) {
+    if (!(step >= 0.0)) return -1;
+    const int64_t P = pointCount(kernel);
+    if (P <= 1) return dsp_copy(out, in);
+    if (isComplex(kernel)) return -1;
+    // Every check comes before anything is changed, so a refused call
+    // leaves the stream as it was.
+    const double tv = kernel->data[0];
+    if (!(tv >= 0.5) || tv >= double(P)) return -1;
+    const int64_t T = int64_t(std::floor(tv + 0.5));
+    const int64_t L = (P - 2) / T;
+    if (L < 1 || T * L + 2 != P) return -1;
+    const bool inComplex = isComplex(in);
+    if (inComplex ? mode != 1 : (mode != 0 && mode != 1)) return -1;
+    double e = 0.0;
+    if (history != nullptr) {
+        if (pointCount(history) > T) e = history->data[isComplex(history) ? 2 * T : T];
+        if (!(e > -1.0)) return -1;
+    }
+
+    const double *x = in->data;
+    const double inDelta = in->delta;
+    dsp_object *o = out;
+    dsp_object *h = history;
+    if (prepareFilterOutput(in, &o, nullptr, &h, int32_t(T + 2), kMayAlias | kKeepCount) != 0) return -1;
+    o->delta = inDelta * step;
+    const int64_t wanted = o->points > 0 ? o->points : 0;
+    const int64_t N = pointCount(in);
+    const int w = inComplex ? 2 : 1;
+
+    // Samples before the block: [history | block head], stream index j at
+    // ext[(j + T)·w] for j < 0. Windows starting before the block end
+    // within its first T − 1 samples.
+    const int64_t head = N < T - 1 ? N : T - 1;
+    double *ext = static_cast<double *>(std::calloc(size_t((T + head) * w), sizeof(double)));
+    if (ext == nullptr) {
+        abandonFilterOutput();
+        return -1;
+    }
+    if (h != nullptr) std::memcpy(ext, h->data, size_t(T * w) * sizeof(double));
+    if (head > 0) std::memcpy(ext + T * w, x, size_t(head * w) * sizeof(double));
+
+    const double *table = kernel->data + 1;
+    constexpr double kExactLimit = 4503599627370496.0; // 2^52: integer steps stay exact below
+    int64_t i = -T;
+    double f = e;
+    bool beyond = false; // f too large to count off sample by sample
+    // Moves i to ⌈position⌉: i += ⌈f⌉, f −= ⌈f⌉ (the same value as taking
+    // one off at a time).
+    auto advance = [&]() {
+        if (!(f > 0.0)) return;
+        if (f >= kExactLimit) {
+            beyond = true;
+            return;
+        }
+        const double d = std::ceil(f);
+        i += int64_t(d);
+        f -= d;
+    };
+    int64_t count = 0;
+    double *y = o->data;
+    while (count < wanted) {
+        advance();
+        if (beyond || i > N - T) break;
+        const double phi = -f * double(L);
+        int64_t ph = int64_t(std::floor(phi));
+        double frac = phi - double(ph);
+        const double *s = i < 0 ? ext + (i + T) * w : x + i * w;
+        double acc0 = 0.0, acc1 = 0.0;
+        if (mode == 0) {
+            const double *t = table + ph;
+            for (int64_t k = 0; k < T; ++k, t += L, s += w) {
+                acc0 += s[0] * *t;
+                if (w == 2) acc1 += s[1] * *t;
+            }
+        } else {
+            // A position that rounded onto the next sample (f = −1) reads
+            // the last phase with weight 1 on its upper entry.
+            if (ph >= L) {
+                ph = L - 1;
+                frac = 1.0;
+            }
+            const double *t = table + ph;
+            for (int64_t k = 0; k < T; ++k, t += L, s += w) {
+                const double wk = t[0] + frac * (t[1] - t[0]);
+                acc0 += s[0] * wk;
+                if (w == 2) acc1 += s[1] * wk;
+            }
+        }
+        y[count * w] = acc0;
+        if (w == 2) y[count * w + 1] = acc1;
+        ++count;
+        f += step;
+    }
+    o->points = int32_t(count);
+
+    if (h != nullptr) {
+        advance();
+        const int64_t n = beyond ? N - T : (N - T < i ? N - T : i);
+        double *hd = h->data;
+        if (n >= 0) {
+            std::memcpy(hd, x + n * w, size_t(T * w) * sizeof(double));
+        } else if (n > -T) {
+            std::memmove(hd, hd + (T + n) * w, size_t(-n * w) * sizeof(double));
+            std::memcpy(hd + (-n) * w, x, size_t((T + n) * w) * sizeof(double));
+        }
+        hd[T * w] = f + double(i - n);
+        hd[(T + 1) * w] = double(T + n);
+        if (w == 2) hd[T * w + 1] = hd[(T + 1) * w + 1] = 0.0;
+    }
+    std::free(ext);
+    return finishFilterOutput();
+}
+
+extern "C" DSP_API int dspd_rsmp2(const dsp_object *in, dsp_object *out, int mode, int type, double step,
+                                  dsp_object *history) {
+    if (type < 0 || type > 4) return -1;
+    dsp_object kernel;
+    dsp_init(&kernel);
+    kernel.points = kBuiltinPoints[type];
+    int rc = dspc_rsmp(&kernel, type);
+    if (rc == 0) rc = dspd_rsmp(in, out, mode, &kernel, step, history);
+    dsp_destroy(&kernel);
+    return rc;
+}
