@@ -156,24 +156,32 @@ template <class V> int fftPow2Impl(double *data, int logN, bool inverse, double 
     return bitReverse(data, logN, 2, scale);
 }
 
-// Bit reversal of 2^m elements of W doubles.
-template <int W, bool Scale> void bitReverseImpl(double *data, int m, const int32_t *list, double scale) {
-    auto swapAt = [&](int64_t i, int64_t j) {
-        double *a = data + W * i, *b = data + W * j;
-        for (int t = 0; t < W; ++t) {
-            double u = a[t], v = b[t];
-            a[t] = Scale ? v * scale : v;
-            b[t] = Scale ? u * scale : u;
-        }
-    };
-    auto scaleAt = [&](int64_t i) {
-        if (Scale)
-            for (int t = 0; t < W; ++t) data[W * i + t] *= scale;
-    };
+// Bit reversal of 2^m elements; E moves one element (a double or a
+// complex pair), multiplying it by the scale when Scale is set.
+struct RealElement {
+    static void swap(double *data, int64_t i, int64_t j, double scale, bool doScale) {
+        const double u = data[i], v = data[j];
+        data[i] = doScale ? v * scale : v;
+        data[j] = doScale ? u * scale : u;
+    }
+    static void scale(double *data, int64_t i, double s) { data[i] *= s; }
+};
+
+template <class V> struct ComplexElement {
+    static void swap(double *data, int64_t i, int64_t j, double scale, bool doScale) {
+        const V u = V::load(data + 2 * i), v = V::load(data + 2 * j);
+        V::store(data + 2 * i, doScale ? v * scale : v);
+        V::store(data + 2 * j, doScale ? u * scale : u);
+    }
+    static void scale(double *data, int64_t i, double s) { V::store(data + 2 * i, V::load(data + 2 * i) * s); }
+};
+
+template <class E, bool Scale> void bitReverseImpl(double *data, int m, const int32_t *list, double scale) {
     if (m < kBlockedBits2) {
         const int32_t *p = list;
-        for (; *p >= 0; p += 2) swapAt(p[0], p[1]);
-        for (++p; *p >= 0; ++p) scaleAt(*p);
+        for (; *p >= 0; p += 2) E::swap(data, p[0], p[1], scale, Scale);
+        for (++p; *p >= 0; ++p)
+            if (Scale) E::scale(data, *p, scale);
         return;
     }
     // Index = a·2^(m-b) + c·2^b + d with a, d of b bits; its reversal is
@@ -190,14 +198,16 @@ template <int W, bool Scale> void bitReverseImpl(double *data, int m, const int3
         if (c != rc) {
             for (int a = 0; a < B; ++a)
                 for (int d = 0; d < B; ++d)
-                    swapAt((int64_t(a) << high) + baseI + d, (int64_t(rev[d]) << high) + baseJ + rev[a]);
+                    E::swap(data, (int64_t(a) << high) + baseI + d, (int64_t(rev[d]) << high) + baseJ + rev[a], scale,
+                            Scale);
         } else {
             for (int a = 0; a < B; ++a)
                 for (int d = 0; d < B; ++d) {
                     if (a < rev[d])
-                        swapAt((int64_t(a) << high) + baseI + d, (int64_t(rev[d]) << high) + baseI + rev[a]);
-                    else if (a == rev[d])
-                        scaleAt((int64_t(a) << high) + baseI + d);
+                        E::swap(data, (int64_t(a) << high) + baseI + d, (int64_t(rev[d]) << high) + baseI + rev[a],
+                                scale, Scale);
+                    else if (Scale && a == rev[d])
+                        E::scale(data, (int64_t(a) << high) + baseI + d, scale);
                 }
         }
     }
@@ -211,14 +221,14 @@ int bitReverse(double *data, int m, int width, double scale) {
     const bool s = scale != 1.0;
     if (width == 2) {
         if (s)
-            bitReverseImpl<2, true>(data, m, list, scale);
+            bitReverseImpl<ComplexElement<Cx>, true>(data, m, list, scale);
         else
-            bitReverseImpl<2, false>(data, m, list, scale);
+            bitReverseImpl<ComplexElement<Cx>, false>(data, m, list, scale);
     } else {
         if (s)
-            bitReverseImpl<1, true>(data, m, list, scale);
+            bitReverseImpl<RealElement, true>(data, m, list, scale);
         else
-            bitReverseImpl<1, false>(data, m, list, scale);
+            bitReverseImpl<RealElement, false>(data, m, list, scale);
     }
     return 0;
 }
