@@ -336,6 +336,31 @@ DSP_API int dspb_cspline_2d(const dsp_object *x, const dsp_object *y, dsp_object
  * ====================================================================== */
 /* @section design */
 
+/* FIR and resampling-kernel design. The caller sets points (the filter or
+ * table length) and complex first; coefficients are real and become
+ * (value, 0) pairs in a complex v. Frequencies are in cycles per sample
+ * (0.5 is the Nyquist frequency); delta is neither used nor changed.
+ *
+ * dspc_fir types: 0 band-pass (centre a, width b), 1 band-stop (centre a,
+ * width b; odd length), 2 high-pass (cut-off a; odd length), 3 low-pass
+ * (cut-off a), 4 window-spectrum low-pass (parameter a, 0 = default),
+ * 5 low-pass with fractional delay (cut-off a, delay b samples),
+ * 6 differentiator (band limit a), 7 Gaussian low-pass (-3 dB at a),
+ * 8 Hilbert transformer (band limit a), 9 sinh-kernel low-pass
+ * (parameter a, 0 = default), 10 ramp filter (band limit a). */
+DSP_API int dspc_fir(dsp_object *v, unsigned type, double a, double b);
+/* Stored filter halves: code 100 (12 values), 101 (20), 102 (5); sets
+ * points itself. Other codes give -1 with v untouched. */
+DSP_API int dspc_fir2(dsp_object *v, int code);
+/* Resampling kernel of type 0..4 in v's current length: point 0 holds the
+ * width T in input samples, points 1.. the kernel table. */
+DSP_API int dspc_rsmp(dsp_object *v, int type);
+/* Kernel table from coefficients (coef[0] = T, then c1, c2, ...): a cosine
+ * series in the table angle, or a polynomial in its cosine. v's length
+ * must be even (or at most 1); the coefficients must be real. */
+DSP_API int dspc_rsmp_cos(dsp_object *v, const dsp_object *coef);
+DSP_API int dspc_rsmp_pcos(dsp_object *v, const dsp_object *coef);
+
 /* ======================================================================
  * FFT and DFT family
  * ====================================================================== */
@@ -459,6 +484,80 @@ DSP_API int dsp_window_from_str(const char *name, int *code);
  * FIR filtering, decimation and resampling
  * ====================================================================== */
 /* @section filters */
+
+/* Streaming FIR filtering. y[n] = sum h[k] x[n-k]; h[0] weights the newest
+ * sample. history holds the last T-1 input samples of the stream, oldest
+ * first, in the input's kind; a record with 0 points is a silent past, and
+ * null means a silent past with nothing saved. out may be in. */
+DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *taps, dsp_object *history);
+/* Linear-phase FIR from half of its response: full length 2a - 1 with odd
+ * set (half[a-1] is the centre), 2a otherwise; the mirrored half is
+ * negated when antisymmetric is set. */
+DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *half, int odd, int antisymmetric,
+                      dsp_object *history);
+/* Fixed four-section low-pass (coefficients 0.25 and 0.5; zeros at the
+ * Nyquist frequency and a third of the sampling rate). kind must be 0;
+ * state holds 12 points; null state selects the library's default state. */
+DSP_API int dspd_hwfilt(const dsp_object *in, dsp_object *out, int kind, dsp_object *state);
+/* dspd_hwfilt(v, v, kind, null). */
+DSP_API int dspi_hwfilt(dsp_object *v, int kind);
+
+/* Keep every factor-th sample; phase (1 point, may be null) holds the index
+ * within the next block of the next sample to keep. */
+DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int factor, dsp_object *phase);
+/* Resample by a real step (output spacing in input samples) with a kernel
+ * table from dspc_rsmp. On entry out->points is the greatest number of
+ * samples wanted; on return the number produced. mode 0 nearest table
+ * phase, 1 linear interpolation between phases (required for complex
+ * input). history (T + 2 points, may be null) carries the stream. */
+DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernel, double step,
+                      dsp_object *history);
+/* dspd_rsmp with built-in kernel type 0..4, generated for the call. */
+DSP_API int dspd_rsmp2(const dsp_object *in, dsp_object *out, int mode, int type, double step, dsp_object *history);
+
+/* Multi-stage resampler for a reduction ratio R: exact halvings while the
+ * ratio allows, then one fractional stage. Coefficients may serve many
+ * streams; a state belongs to one stream. */
+typedef struct dsph_rsmp_coef {
+    dsp_object halving;   /* half response of the anti-alias filter before every halving */
+    int halving_odd;      /* 1: odd full length */
+    dsp_object prefilter; /* half response of the filter before the kernel stage */
+    int prefilter_odd;
+    dsp_object kernel;    /* resampling kernel table */
+    int kernel_mode;      /* dspd_rsmp mode of the kernel stage */
+    double residual;      /* the part of R left after the halvings */
+    int halvings;         /* number of exact halving stages */
+    int force;            /* nonzero: run the fractional stage even for a residual of 1 */
+    int first_skip;       /* samples dropped after the halvings at the start of a stream */
+    int final_skip;       /* samples dropped at the end of the chain at the start of a stream */
+} dsph_rsmp_coef;
+
+typedef struct dsph_rsmp_state {
+    int stages;                  /* halving stages the two arrays are sized for */
+    dsp_object *halving_history; /* one filter history per halving stage */
+    dsp_object *halving_phase;   /* one decimator phase per halving stage */
+    int first_skip_left;
+    dsp_object prefilter_history;
+    dsp_object kernel_history;
+    dsp_object final_history;
+    dsp_object final_phase;
+    int final_skip_left;
+} dsph_rsmp_state;
+
+DSP_API int dsph_rsmp_coef_init(dsph_rsmp_coef *c);
+/* design must be 0. */
+DSP_API int dsph_rsmp_coef_alloc(dsph_rsmp_coef *c, int design);
+DSP_API int dsph_rsmp_coef_setup(dsph_rsmp_coef *c, double ratio, int force, int design);
+DSP_API int dsph_rsmp_coef_destroy(dsph_rsmp_coef *c);
+DSP_API int dsph_rsmp_state_init(dsph_rsmp_state *s);
+DSP_API int dsph_rsmp_state_alloc(const dsph_rsmp_coef *c, dsph_rsmp_state *s, int complex);
+/* Zero the histories and phases and arm the start-up skips. */
+DSP_API int dsph_rsmp_state_reset(const dsph_rsmp_coef *c, dsph_rsmp_state *s);
+DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s);
+/* One block; out->points on entry is the greatest number of samples
+ * wanted. scratch and s may be null (temporary for the call; no stream). */
+DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
+                      dsph_rsmp_state *s);
 
 /* ======================================================================
  * Statistics, polynomials and regression
