@@ -415,6 +415,45 @@ DSP_API int dspi_analytic(dsp_object *v);
  * ====================================================================== */
 /* @section spectra */
 
+/* Spectrum flag word of dsph_fft, dsph_dft and cf_dsph_fft:
+ *   1   inverse direction
+ *   2   forward: two-sided spectrum centred on zero frequency, no doubling;
+ *       inverse: the input is a centred two-sided spectrum
+ *   4   plain sums (forward times the length, inverse times 1/N); no
+ *       doubling; requested length and fill ignored
+ *   8   no window: only rotate (when a kind, 4 or 16 is given)
+ *   16  rotate (centre to index 0) also without a window kind; forward:
+ *       requested length and fill ignored; inverse: rotate back
+ *   32  inverse: the input is two-sided (layout as 2)
+ *   64  inverse dsph_dft of a one-sided spectrum: odd output length
+ *   128 raw transform: no window, scaling, rotation or doubling
+ * Without 2 and 4 a real record gives the one-sided spectrum doubled, so a
+ * sinusoid of amplitude A reads A at its bin (before window loss). */
+DSP_API int dsph_dft(const dsp_object *in, dsp_object *out, int kind, unsigned flags);
+/* As dsph_dft on a power-of-two length: n requested (<= 0: the input's),
+ * rounded up; fill in (0, 1] is the part of it the record occupies. */
+DSP_API int dsph_fft(const dsp_object *in, dsp_object *out, int n, double fill, int kind, unsigned flags);
+/* dsph_fft on bare buffers: copies as many doubles as the input holds
+ * (points, times 2 when complex) into out_data; doubles beyond a shorter
+ * result are set to 0. Nothing is copied on failure. */
+DSP_API int cf_dsph_fft(const double *in_data, double *out_data, int points, int complex, double fill, int kind,
+                        unsigned flags);
+/* Fold record in into the running average avg. Low four bits of flags:
+ * 0 replace, 1 linear, 2 maximum hold, 3 minimum hold, 4 harmonic,
+ * 5 geometric, 6 keep every k-th record, 7-15 keep the average; 16 enables
+ * the weight limit, 32 averages squared magnitudes. count is the number
+ * of records including this one; weight < 0 is automatic (1/count, or
+ * 1/limit with 16 once count reaches limit). scratch may be null. */
+DSP_API int dsph_avg(const dsp_object *in, dsp_object *avg, dsp_object *scratch, unsigned flags, int count,
+                     int every, double weight, double limit);
+/* Sliding correlation of the first m points of tpl along sig:
+ * out[k] = (1/m) sum_j sig[k + j] conj(tpl[j]), k = 0 .. ns - m, halved
+ * when half is nonzero. scratch may be null. */
+DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, dsp_object *out, dsp_object *scratch, int m,
+                      int half);
+/* dsph_corr(tpl, sig, out, scratch, m, 0). */
+DSP_API int dspb_corr(const dsp_object *tpl, const dsp_object *sig, dsp_object *out, dsp_object *scratch, int m);
+
 /* ======================================================================
  * Windows and window figures
  * ====================================================================== */
