@@ -74,7 +74,8 @@ std::string rawFile(int layout, bool swap, int32_t points, int32_t complexFlag, 
 bool sameBits(const dsp_object *a, const dsp_object *b) {
     return a->points == b->points && a->complex == b->complex &&
            std::memcmp(&a->delta, &b->delta, sizeof(double)) == 0 &&
-           std::memcmp(a->data, b->data, size_t(dsp::requiredDoubles(a)) * sizeof(double)) == 0;
+           (dsp::requiredDoubles(a) == 0 ||
+            std::memcmp(a->data, b->data, size_t(dsp::requiredDoubles(a)) * sizeof(double)) == 0);
 }
 
 double bitsToDouble(uint64_t u) {
