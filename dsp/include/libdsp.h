@@ -603,6 +603,83 @@ DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch
  * ====================================================================== */
 /* @section statistics */
 
+/* Descriptive statistics: in reduced to one result point (or a small
+ * vector) in out, which may be in. Sums run in blocks of 2048 points;
+ * variance and skewness are taken in one pass about a pivot (the mean of
+ * the first, middle and last value). Values beyond +-DSP_HUGE (and NaN)
+ * are clamped where stated. An empty input gives 0 (excess: -3). */
+/* Sum and mean of the values (complex: of both parts). */
+DSP_API int dsps_sum(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_mean(const dsp_object *in, dsp_object *out);
+/* Middle of the sorted vector (even count: mean of the two middle points). */
+DSP_API int dsps_median(const dsp_object *in, dsp_object *out);
+/* Smallest / largest value; complex: the point of smallest / largest
+ * squared magnitude (the first of equal ones). */
+DSP_API int dsps_min(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_max(const dsp_object *in, dsp_object *out);
+/* Sum of squared magnitudes (out-of-range points count DSP_HUGE), and the
+ * root of its mean; real results. */
+DSP_API int dsps_magsq_sum(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_rms(const dsp_object *in, dsp_object *out);
+/* Population and sample variance and standard deviation (complex: sum of
+ * the variances of both parts); real results. */
+DSP_API int dsps_pop_var(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_samp_var(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_pop_stddev(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_samp_stddev(const dsp_object *in, dsp_object *out);
+/* Skewness and excess kurtosis of a real vector (complex: -1). */
+DSP_API int dsps_skew(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_excess(const dsp_object *in, dsp_object *out);
+/* Geometric mean (of the product; zero, negative or underflowed products
+ * give 0; complex: the principal root) and harmonic mean. */
+DSP_API int dsps_gmean(const dsp_object *in, dsp_object *out);
+DSP_API int dsps_hmean(const dsp_object *in, dsp_object *out);
+/* Histogram of the values (complex: magnitudes): out gets bins real points
+ * with spacing width; bin k counts [origin + k*width, origin + (k+1)*width),
+ * the last bin closed at its upper edge. bins <= 0 gives an empty out. */
+DSP_API int dsps_hist(const dsp_object *in, dsp_object *out, double origin, double width, int bins);
+/* Peak search flags of dsps_peak. */
+#define DSP_PEAK_USE_INDEX 0x1000     /* take the given index, no search */
+#define DSP_PEAK_MINIMUM 0x2000       /* search the minimum */
+#define DSP_PEAK_PARABOLIC 0x100      /* three-point parabolic interpolation */
+#define DSP_PEAK_GAUSSIAN 0x200       /* two-point Gaussian interpolation */
+#define DSP_PEAK_GAUSSIAN_CUBIC 0x300 /* Gaussian with cubic correction */
+/* out = (peak value, position in points); complex: of squared magnitudes.
+ * -1 for an unknown interpolation selector, and (with out written) when
+ * the Gaussian position had to be limited to the pair's range. */
+DSP_API int dsps_peak(const dsp_object *in, dsp_object *out, int flags, int index);
+
+/* Polynomials: real coefficients c[0..N-1], c[0] the constant term. */
+/* out = p(x) by Horner's rule (0 for no coefficients). */
+DSP_API int dsps_peval(const dsp_object *poly, dsp_object *out, double x);
+/* The zeros in v become the coefficients of their product (x - z[k]),
+ * leading coefficient 1, of v's kind. */
+DSP_API int dspi_pztoc(dsp_object *v);
+/* Complex v: each point (r, theta) becomes (r cos theta, r sin theta). */
+DSP_API int dspi_ptor(dsp_object *v);
+/* All roots in closed form, degree 1 to 5 (more than 6 coefficients: -1).
+ * Real roots ascending, then complex pairs (negative imaginary part first);
+ * roots is complex whenever a complex pair is present. */
+DSP_API int dsps_proots(const dsp_object *poly, dsp_object *roots);
+/* All roots of any degree by iteration and deflation: v becomes the
+ * complex vector of roots, sorted by magnitude. */
+DSP_API int dspi_proots(dsp_object *v);
+/* One real root near x0 (root: 1 real point). */
+DSP_API int dsps_psolve(const dsp_object *poly, dsp_object *root, double x0);
+/* One root near re0 + i im0: root is complex, or real when the root is
+ * real within rounding. */
+DSP_API int dsps_pcsolve(const dsp_object *poly, dsp_object *root, double re0, double im0);
+/* Straight-line regression: a real vector gives (i*delta, value) pairs, a
+ * complex one (re, im) pairs. dsps_lin_regres: out = (slope, intercept) of
+ * y on x. dsps_lin_regres2: out = the 20-value record:
+ *   0-6  y on x: slope, intercept, residual variance, variance of the
+ *        slope, variance of the intercept, their covariance, correlation;
+ *   7-13 the same for x on y;
+ *   14, 15 mean of x and y; 16, 17 sample variances of x and y;
+ *   18 sample covariance; 19 correlation coefficient. */
+DSP_API int dsps_lin_regres(const dsp_object *data, dsp_object *out);
+DSP_API int dsps_lin_regres2(const dsp_object *data, dsp_object *out);
+
 /* ======================================================================
  * Network error correction and circular interpolation
  * ====================================================================== */
