@@ -228,9 +228,17 @@ DSP_API int dspi_besi0(dsp_object *v) {
 
 // Not provided: one routine under four names; the arguments are ignored.
 DSP_API int dspi_erf(dsp_object *) { return -1; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC deduces nothrow for the target; the aliases are the same code.
+#pragma GCC diagnostic ignored "-Wmissing-attributes"
+#endif
 DSP_API int dspi_erfc(dsp_object *) __attribute__((alias("dspi_erf")));
 DSP_API int dspi_gamma(dsp_object *) __attribute__((alias("dspi_erf")));
 DSP_API int dspi_lgamma(dsp_object *) __attribute__((alias("dspi_erf")));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---------------------------------------------------------------------------
 // Real and complex members.
