@@ -680,6 +680,21 @@ DSP_API int dsps_pcsolve(const dsp_object *poly, dsp_object *root, double re0, d
 DSP_API int dsps_lin_regres(const dsp_object *data, dsp_object *out);
 DSP_API int dsps_lin_regres2(const dsp_object *data, dsp_object *out);
 
+/* Window figures. */
+/* Scale of the mean- (flags & 3 = 0) or rms-normalised (1) window relative
+ * to the peak-1 window of the same code: 1 / coherent gain, or 1 / rms.
+ * Normalisation 2 or N <= 0 gives 1.0; 3 gives -1. Cosine sums and the
+ * triangle in closed form; Kaiser, Gaussian, sinc and Tukey codes, and any
+ * window with DSP_WINDOW_LENGTH_PARAM (param = its length or period), are
+ * measured on the generated window. */
+DSP_API int dsp_window2_scale(double *scale, int code, int flags, int N, double param);
+/* dsp_window2_scale with param 0; DSP_WINDOW_LENGTH_PARAM gives -1. */
+DSP_API int dsp_window_scale(double *scale, int code, int flags, int N);
+/* Equivalent noise bandwidth in bins: (mean scale / rms scale)^2. */
+DSP_API int dsp_window_enbw(double *enbw, int code, int N);
+/* The same for a window of length param (DSP_WINDOW_LENGTH_PARAM). */
+DSP_API int dsp_window2_enbw(double *enbw, int code, int N, double param);
+
 /* ======================================================================
  * Network error correction and circular interpolation
  * ====================================================================== */
