@@ -1,10 +1,16 @@
-// One complex double as a value type for the transform kernels.
+// Complex doubles as value types for the transform kernels.
 //
-// The kernels are templates over this type. CxScalar is plain C++ and is
+// The kernels are templates over these types. CxScalar is plain C++ and is
 // what every target without double-precision SIMD (the 32-bit ARM VFP
-// among them) runs; CxSse2 keeps the (re, im) pair in one SSE2 register.
-// Both perform the same IEEE operations on each part in the same order
-// (no fused multiply-add), so their results are identical.
+// among them) runs; CxSse2 keeps the (re, im) pair in one SSE2 register;
+// CxPair (AVX2, only in the translation unit compiled for it, which
+// defines DSP_TRANSFORMS_AVX2_UNIT) holds two
+// consecutive points. All perform the same IEEE operations on each part in
+// the same order (no fused multiply-add), so their results are identical.
+//
+// Everything here has internal linkage: the AVX2 unit compiles these
+// functions with other instructions, and no copy may be shared between
+// units.
 #pragma once
 
 #if defined(__SSE2__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
@@ -16,9 +22,13 @@
 
 namespace dsp {
 namespace fft {
+namespace {
 
+// A twiddle c + i·s is stored as cc = (c, c) and ns = (-s, s); the kernels
+// receive pointers to both pairs.
 struct CxScalar {
     double re, im;
+    static constexpr int kPoints = 1;
 
     static CxScalar load(const double *p) { return {p[0], p[1]}; }
     static void store(double *p, CxScalar a) {
@@ -26,10 +36,7 @@ struct CxScalar {
         p[1] = a.im;
     }
     static CxScalar make(double re, double im) { return {re, im}; }
-    friend CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + b.im}; }
-    friend CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
     // a * r for a real r.
-    friend CxScalar operator*(CxScalar a, double r) { return {a.re * r, a.im * r}; }
     // a * (-i) and a * (+i).
     static CxScalar mulNegI(CxScalar a) { return {a.im, -a.re}; }
     static CxScalar mulPosI(CxScalar a) { return {-a.im, a.re}; }
@@ -41,23 +48,24 @@ struct CxScalar {
     static CxScalar mulConj(CxScalar a, CxScalar w) {
         return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
     }
-    // The same with w read from a table entry (c, c, -s, s).
-    static CxScalar mulT(CxScalar a, const double *t) { return mul(a, {t[0], t[3]}); }
-    static CxScalar mulTConj(CxScalar a, const double *t) { return mulConj(a, {t[0], t[3]}); }
-    double real() const { return re; }
-    double imag() const { return im; }
+    // The same with w stored as (cc, ns).
+    static CxScalar mulT(CxScalar a, const double *cc, const double *ns) { return mul(a, {cc[0], ns[1]}); }
+    static CxScalar mulTConj(CxScalar a, const double *cc, const double *ns) {
+        return mulConj(a, {cc[0], ns[1]});
+    }
 };
+inline CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + b.im}; }
+inline CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
+inline CxScalar operator*(CxScalar a, double r) { return {a.re * r, a.im * r}; }
 
 #if DSP_TRANSFORMS_HAVE_SSE2
 struct CxSse2 {
     __m128d v;
+    static constexpr int kPoints = 1;
 
     static CxSse2 load(const double *p) { return {_mm_loadu_pd(p)}; }
     static void store(double *p, CxSse2 a) { _mm_storeu_pd(p, a.v); }
     static CxSse2 make(double re, double im) { return {_mm_set_pd(im, re)}; }
-    friend CxSse2 operator+(CxSse2 a, CxSse2 b) { return {_mm_add_pd(a.v, b.v)}; }
-    friend CxSse2 operator-(CxSse2 a, CxSse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
-    friend CxSse2 operator*(CxSse2 a, double r) { return {_mm_mul_pd(a.v, _mm_set1_pd(r))}; }
     static __m128d swap(__m128d a) { return _mm_shuffle_pd(a, a, 1); }
     static __m128d signLow() { return _mm_set_pd(0.0, -0.0); }
     static __m128d signHigh() { return _mm_set_pd(-0.0, 0.0); }
@@ -80,35 +88,71 @@ struct CxSse2 {
         __m128d t2 = _mm_mul_pd(swap(a.v), s);
         return {_mm_add_pd(t1, _mm_xor_pd(t2, signHigh()))};
     }
-    // Table entry (c, c, -s, s): (re c, im c) ± (im·(-s), re s), again
-    // the scalar products and sums.
-    static CxSse2 mulT(CxSse2 a, const double *t) {
-        return {_mm_add_pd(_mm_mul_pd(a.v, _mm_loadu_pd(t)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(t + 2)))};
+    // (re c, im c) ± (im·(-s), re s).
+    static CxSse2 mulT(CxSse2 a, const double *cc, const double *ns) {
+        return {_mm_add_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
     }
-    static CxSse2 mulTConj(CxSse2 a, const double *t) {
-        return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(t)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(t + 2)))};
+    static CxSse2 mulTConj(CxSse2 a, const double *cc, const double *ns) {
+        return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
     }
-    double real() const { return _mm_cvtsd_f64(v); }
-    double imag() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
+inline CxSse2 operator+(CxSse2 a, CxSse2 b) { return {_mm_add_pd(a.v, b.v)}; }
+inline CxSse2 operator-(CxSse2 a, CxSse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline CxSse2 operator*(CxSse2 a, double r) { return {_mm_mul_pd(a.v, _mm_set1_pd(r))}; }
 using Cx = CxSse2;
 #else
 using Cx = CxScalar;
 #endif
 
-// Multiplication by a twiddle w in the direction of the transform:
+#if defined(DSP_TRANSFORMS_AVX2_UNIT) && DSP_TRANSFORMS_HAVE_SSE2
+// Two consecutive points (re0, im0, re1, im1); twiddles as
+// cc = (c0, c0, c1, c1) and ns = (-s0, s0, -s1, s1).
+struct CxPair {
+    __m256d v;
+    static constexpr int kPoints = 2;
+
+    static CxPair load(const double *p) { return {_mm256_loadu_pd(p)}; }
+    static void store(double *p, CxPair a) { _mm256_storeu_pd(p, a.v); }
+    static __m256d swap(__m256d a) { return _mm256_permute_pd(a, 5); }
+    static CxPair mulNegI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }
+    static CxPair mulPosI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(0.0, -0.0, 0.0, -0.0))}; }
+    static CxPair mulT(CxPair a, const double *cc, const double *ns) {
+        return {_mm256_add_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
+    }
+    static CxPair mulTConj(CxPair a, const double *cc, const double *ns) {
+        return {_mm256_sub_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
+    }
+};
+inline CxPair operator+(CxPair a, CxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline CxPair operator-(CxPair a, CxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline CxPair operator*(CxPair a, double r) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(r))}; }
+#endif
+
+// Multiplication by a stored twiddle in the direction of the transform:
 // forward uses w, inverse conj(w).
-template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
-template <class V, bool Inv> inline V rotateT(V a, const double *t) { return Inv ? V::mulTConj(a, t) : V::mulT(a, t); }
-// Writes the table entry (c, c, -s, s) of the twiddle c + i·s.
-inline void putTwiddle(double *t, double c, double s) {
-    t[0] = c;
-    t[1] = c;
-    t[2] = -s;
-    t[3] = s;
+template <class V, bool Inv> inline V rotateT(V a, const double *cc, const double *ns) {
+    return Inv ? V::mulTConj(a, cc, ns) : V::mulT(a, cc, ns);
 }
+template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
 // Multiplication by -i (forward) or +i (inverse).
 template <class V, bool Inv> inline V quarter(V a) { return Inv ? V::mulPosI(a) : V::mulNegI(a); }
 
+// Writes the stored form (c, c) and (-s, s) of the twiddle c + i·s.
+inline void putTwiddle(double *cc, double *ns, double c, double s) {
+    cc[0] = c;
+    cc[1] = c;
+    ns[0] = -s;
+    ns[1] = s;
+}
+
+// Radix-4 stage tables hold, for each pair of positions j = 2p, 2p + 1,
+// the twiddles m = 1, 2, 3 (W^j, W^2j, W^3j) as 8 doubles each:
+// (c_j, c_j, c_j+1, c_j+1, -s_j, s_j, -s_j+1, s_j+1), 24 doubles a pair.
+inline const double *stageCc(const double *table, int64_t j, int m) {
+    return table + 24 * (j >> 1) + 8 * (m - 1) + 2 * (j & 1);
+}
+inline const double *stageNs(const double *table, int64_t j, int m) { return stageCc(table, j, m) + 4; }
+
+} // namespace
 } // namespace fft
 } // namespace dsp

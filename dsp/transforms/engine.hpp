@@ -21,6 +21,14 @@ int fftPow2(double *data, int logN, bool inverse, double scale);
 // targets where fftPow2 runs SIMD kernels).
 int fftPow2Portable(double *data, int logN, bool inverse, double scale);
 
+// The same by one set of kernels: 0 portable, 1 SSE2, 2 AVX2; -1 when
+// the variant is not available here.
+int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale);
+// The stages of the power-of-two transform (all but the permutation) in
+// the AVX2 build, and whether this processor runs it.
+void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables);
+bool haveAvx2();
+
 // Bit-reversal permutation of 2^m elements of `width` doubles (1 or 2),
 // every value multiplied by `scale` (skipped when scale is 1).
 int bitReverse(double *data, int m, int width, double scale);

@@ -90,7 +90,8 @@ bool buildPlan(Plan &plan, int32_t n) {
             for (int r = 1; r < radix; ++r) {
                 double c, si;
                 unitRoot(q * r, len, &c, &si);
-                putTwiddle(t + 4 * (q * (radix - 1) + r - 1), c, -si);
+                double *e = t + 4 * (q * (radix - 1) + r - 1);
+                putTwiddle(e, e + 2, c, -si);
             }
         len = m;
     }
@@ -189,7 +190,7 @@ void stage(const double *x, double *y, int64_t s, int64_t m, const double *tw, d
             if (Scaled) a[0] = a[0] * scale;
             V::store(out + 2 * k, a[0]);
             for (int r = 1; r < P; ++r) {
-                V b = q == 0 ? a[r] : rotateT<V, Inv>(a[r], w + 4 * (r - 1));
+                V b = q == 0 ? a[r] : rotateT<V, Inv>(a[r], w + 4 * (r - 1), w + 4 * (r - 1) + 2);
                 if (Scaled) b = b * scale;
                 V::store(out + 2 * (k + s * r), b);
             }

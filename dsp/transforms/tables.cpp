@@ -105,14 +105,16 @@ const double *stageTable(int logL) {
     if (gStage[logL] != nullptr) return gStage[logL];
     const int64_t L = int64_t(1) << logL;
     const int64_t q = L / 4;
-    if (uint64_t(q) * 12 > SIZE_MAX / sizeof(double)) return nullptr;
-    double *t = static_cast<double *>(std::malloc(size_t(q) * 12 * sizeof(double)));
+    const int64_t pairs = (q + 1) / 2;
+    if (uint64_t(pairs) * 24 > SIZE_MAX / sizeof(double)) return nullptr;
+    double *t = static_cast<double *>(std::malloc(size_t(pairs) * 24 * sizeof(double)));
     if (t == nullptr) return nullptr;
-    for (int64_t j = 0; j < q; ++j) {
+    for (int64_t j = 0; j < 2 * pairs; ++j) {
         for (int m = 1; m <= 3; ++m) {
             double c, s;
             unitRoot(m * j, L, &c, &s);
-            putTwiddle(t + 12 * j + 4 * (m - 1), c, -s);
+            double *cc = t + (stageCc(t, j, m) - t);
+            putTwiddle(cc, cc + 4, c, -s);
         }
     }
     gStage[logL] = t;

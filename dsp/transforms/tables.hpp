@@ -17,9 +17,8 @@ namespace fft {
 void unitRoot(int64_t k, int64_t n, double *c, double *s);
 
 // Radix-4 stage table for a block of L = 2^logL points (logL >= 2):
-// for j = 0..L/4-1 the twiddles W^j, W^2j, W^3j, W = e^(-2πi/L), each as
-// the entry (c, c, -s, s) of c + i·s (12 doubles per j). Null when the
-// allocation fails.
+// for j = 0..L/4-1 the twiddles W^j, W^2j, W^3j, W = e^(-2πi/L), laid out
+// as stageCc/stageNs (cx.hpp) read them. Null when the allocation fails.
 const double *stageTable(int logL);
 
 // Half-spectrum rotations of an even length n (the real transforms built

@@ -123,15 +123,22 @@ TEST(TransformsFft, RealInputIsWidenedFirst) {
 }
 
 TEST(TransformsFft, PortableKernelsGiveTheSameResults) {
+    // Every set of kernels this processor runs (portable, SSE2, AVX2)
+    // gives bit-identical results.
     for (int m = 0; m <= kMaxLog; m += 1) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 500 + m);
         for (int inverse = 0; inverse <= 1; ++inverse) {
-            std::vector<double> a(2 * n), b(2 * n);
+            std::vector<double> a(2 * n), b;
             std::memcpy(a.data(), x.data(), a.size() * sizeof(double));
             b = a;
-            ASSERT_EQ(dsp::fft::fftPow2(a.data(), m, inverse, 0.5), 0);
             ASSERT_EQ(dsp::fft::fftPow2Portable(b.data(), m, inverse, 0.5), 0);
+            for (int variant = 1; variant <= 2; ++variant) {
+                std::vector<double> c = a;
+                if (dsp::fft::fftPow2Variant(variant, c.data(), m, inverse, 0.5) < 0) continue;
+                EXPECT_EQ(c, b) << "N=" << n << " variant " << variant;
+            }
+            ASSERT_EQ(dsp::fft::fftPow2(a.data(), m, inverse, 0.5), 0);
             EXPECT_EQ(a, b) << "N=" << n;
         }
     }
