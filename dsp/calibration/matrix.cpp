@@ -109,7 +109,15 @@ void ComplexMatrix::makePrivate() {
 bool ComplexMatrix::invertInPlace() {
     makePrivate();
     const uint32_t n = s_->rows;
-    std::vector<uint32_t> p(n);
+    // Permutation list; small matrices keep it on the stack so that the
+    // per-point solves allocate nothing.
+    uint32_t local[16];
+    std::vector<uint32_t> large;
+    uint32_t *p = local;
+    if (n > 16) {
+        large.resize(n);
+        p = large.data();
+    }
     for (uint32_t i = 0; i < n; ++i) p[i] = i;
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t pivotRow = k;

@@ -102,11 +102,12 @@ TEST(Kernels, ScaleToIntTruncatesAndSaturates) {
                                        INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0,       1,       -1};
     // s = 100 exactly: (x - 0) * 100 + 0.
     std::vector<int> out(src.size());
-    std::vector<double> scaled(src.size());
-    for (size_t i = 0; i < src.size(); ++i) scaled[i] = src[i] / 100.0;
-    scaled[4] = 2147483647.9 / 100.0;
     vfpdb_ScaleToInt(src.data(), int(src.size()), 0.0, 100.0, out.data(), 0, 10000);
     EXPECT_EQ(out, expected);
+    const double unit[] = {0, 0.5, 1, 1e300};
+    int mapped[4];
+    vfpdb_ScaleToInt(unit, 4, 0.0, 1.0, mapped, 0, 100);
+    EXPECT_EQ(std::vector<int>(mapped, mapped + 4), (std::vector<int>{0, 50, 100, INT_MAX}));
     // The full int range does not wrap around in the range difference.
     const double ends[] = {0.0, 1.0, 0.5};
     int full[3];
