@@ -1,7 +1,12 @@
 /* A first look at the vector library: build a few vectors, combine them
- * and print what comes out. */
+ * and print what comes out; then look at a tone that falls between two
+ * bins through a window named on the command line (default Hann).
+ *
+ *   dsp_demo [window-name]     e.g. dsp_demo flattop, dsp_demo kaiser90
+ */
 #include "libdsp.h"
 
+#include <math.h>
 #include <stdio.h>
 
 static void print_vector(const char *label, const dsp_object *v) {
@@ -16,7 +21,71 @@ static void print_vector(const char *label, const dsp_object *v) {
     printf("\n");
 }
 
-int main(void) {
+/* Level in dB of point k of a one-sided amplitude spectrum. */
+static double level_db(const dsp_object *s, int k) {
+    double re = s->data[2 * k], im = s->data[2 * k + 1];
+    double m = sqrt(re * re + im * im);
+    double db = m > 1e-15 ? 20.0 * log10(m) : -300.0;
+    return fabs(db) < 5e-4 ? 0.0 : db; /* no "-0.000" */
+}
+
+/* One-sided amplitude spectrum of a cosine of amplitude 1 at the given
+ * (possibly fractional) bin of an n-point record, through window code. */
+static int tone_spectrum(int n, double bin, int code, dsp_object *spectrum) {
+    dsp_object tone;
+    dsp_init(&tone);
+    tone.points = n;
+    if (dsp_alloc(&tone) != 0) return -1;
+    for (int i = 0; i < n; ++i) tone.data[i] = cos(2.0 * 3.14159265358979323846 * bin * i / n);
+    int rc = dsph_dft(&tone, spectrum, code, 0);
+    dsp_destroy(&tone);
+    return rc;
+}
+
+static int show_window(const char *requested) {
+    int code = 0;
+    if (dsp_window_from_str(requested, &code) != 0) {
+        printf("unknown window \"%s\"; try Uniform, Hann, Hamming, Blackman, Flattop, Kaiser90, Gauss70, Riemann\n",
+               requested);
+        return 1;
+    }
+    char name[32];
+    dsp_window_to_str(code, name, sizeof name);
+
+    const int n = 64;
+    const double bin = 10.5; /* halfway between bins 10 and 11: the worst case */
+    dsp_object between, on;
+    dsp_init(&between);
+    dsp_init(&on);
+    if (tone_spectrum(n, bin, code, &between) != 0 || tone_spectrum(n, 10.0, code, &on) != 0) {
+        printf("windowed transform failed\n");
+        return 1;
+    }
+    printf("\ntone of amplitude 1 at bin %.1f of a %d-point record, window %s (code %d):\n", bin, n, name, code);
+
+    /* The six strongest bins, strongest first. */
+    int used[64] = {0};
+    for (int rank = 0; rank < 6; ++rank) {
+        int best = -1;
+        for (int k = 0; k < between.points; ++k)
+            if (!used[k] && (best < 0 || level_db(&between, k) > level_db(&between, best))) best = k;
+        used[best] = 1;
+        printf("  bin %2d  %9.3f dB\n", best, level_db(&between, best));
+    }
+    double peak = -300.0;
+    for (int k = 0; k < between.points; ++k)
+        if (level_db(&between, k) > peak) peak = level_db(&between, k);
+    const double reference = level_db(&on, 10);
+    printf("  the same tone on bin 10 reads %9.3f dB\n", reference);
+    double loss = reference - peak;
+    printf("  scalloping loss               %9.3f dB\n", fabs(loss) < 5e-4 ? 0.0 : loss);
+
+    dsp_destroy(&between);
+    dsp_destroy(&on);
+    return 0;
+}
+
+int main(int argc, char **argv) {
     dsp_object ramp, tone, joined;
     dsp_init(&ramp);
     dsp_init(&tone);
@@ -55,6 +124,8 @@ int main(void) {
     dsp_destroy(&ramp);
     dsp_destroy(&tone);
     dsp_destroy(&joined);
+
+    int rc = show_window(argc > 1 ? argv[1] : "hann");
     dsp_free_internal();
-    return 0;
+    return rc;
 }
