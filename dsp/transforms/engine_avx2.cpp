@@ -4,7 +4,7 @@
 // so the results are identical.
 #include "engine.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
 
 #include <cstdint>
 #include <immintrin.h>

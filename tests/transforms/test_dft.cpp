@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace dsptest;
 using C = std::complex<double>;
@@ -344,4 +345,69 @@ TEST(TransformsDft, HilbertAndAnalytic) {
         EXPECT_EQ(dspi_hilbert(e), 0);
         EXPECT_EQ(dspi_analytic(e), 0);
     }
+}
+
+namespace {
+int gGrowths = 0;
+size_t bytesOf(const dsp_object *v) {
+    return size_t(v->points > 0 ? v->points : 0) * (v->complex ? 2 : 1) * sizeof(double) + 1;
+}
+int countingAlloc(dsp_object *v) {
+    ++gGrowths;
+    if (v->allocated > 0) std::free(v->data);
+    v->data = static_cast<double *>(std::malloc(bytesOf(v)));
+    return 0;
+}
+int countingRealloc(dsp_object *v, int, int) {
+    ++gGrowths;
+    v->data = static_cast<double *>(std::realloc(v->data, bytesOf(v)));
+    return 0;
+}
+int plainFree(dsp_object *v) {
+    std::free(v->data);
+    return 0;
+}
+} // namespace
+
+TEST(TransformsDft, RepeatedTransformsGrowNothing) {
+    // Once the caches and the vectors have their sizes, transforms of the
+    // same lengths grow no vector (the caches' own vectors included).
+    dsp_lib_alloc(countingAlloc, nullptr);
+    dsp_lib_realloc(countingRealloc, nullptr);
+    dsp_lib_free(plainFree, nullptr);
+    ASSERT_EQ(dsp_free_internal(), 0);
+    {
+        Vec chirp, mixed, even, odd, cosine, hilbert;
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) gGrowths = 0;
+            auto refill = [](dsp_object *v, int n, bool cplx) {
+                v->points = n;
+                v->complex = cplx;
+                ASSERT_EQ(dsp_alloc(v), 0);
+                for (int i = 0; i < (cplx ? 2 * n : n); ++i) v->data[i] = std::sin(0.1 * i);
+            };
+            refill(chirp, 1009, true);
+            ASSERT_EQ(dspi_dft(chirp, 0), 0);
+            ASSERT_EQ(dspi_dft(chirp, 1), 0);
+            refill(mixed, 1000, true);
+            ASSERT_EQ(dspi_dft(mixed, 1), 0);
+            ASSERT_EQ(dspi_dft(mixed, 0), 0);
+            refill(even, 1000, false);
+            ASSERT_EQ(dspi_rdft(even), 0);
+            ASSERT_EQ(dspi_irdft(even, 0), 0);
+            refill(odd, 1001, false);
+            ASSERT_EQ(dspi_rdft(odd), 0);
+            ASSERT_EQ(dspi_irdft(odd, 1), 0);
+            refill(cosine, 100, false);
+            ASSERT_EQ(dspi_dct(cosine, 0), 0);
+            ASSERT_EQ(dspi_dct(cosine, 1), 0);
+            refill(hilbert, 30, false);
+            ASSERT_EQ(dspi_hilbert(hilbert), 0);
+        }
+        EXPECT_EQ(gGrowths, 0);
+    }
+    ASSERT_EQ(dsp_free_internal(), 0);
+    dsp_lib_alloc(nullptr, nullptr);
+    dsp_lib_realloc(nullptr, nullptr);
+    dsp_lib_free(nullptr, nullptr);
 }
