@@ -199,7 +199,11 @@ TEST(StatisticsDescriptive, LongOffsetVectorMatchesTwoPassReference) {
     EXPECT_NEAR(realStat(dsps_samp_var, x), m2 * n / (n - 1.0), 1e-9 * m2);
     EXPECT_NEAR(realStat(dsps_pop_stddev, x), std::sqrt(m2), 1e-9 * std::sqrt(m2));
     EXPECT_NEAR(realStat(dsps_skew, x), m3 / (m2 * std::sqrt(m2)), 1e-7);
-    EXPECT_NEAR(realStat(dsps_excess, x), m4 / (m2 * m2) - 3.0, 1e-7);
+    // The excess is taken about the mean rounded to a double: an error of
+    // the mean by δ moves m4 by 4·δ·m3, so the bound scales with a few ulps
+    // of the mean.
+    const double meanUlps = 16 * 2.220446049250313e-16 * mean;
+    EXPECT_NEAR(realStat(dsps_excess, x), m4 / (m2 * m2) - 3.0, 4 * meanUlps * std::fabs(m3) / m4 + 1e-9);
 
     // Complex: both parts with their own offsets and pivots.
     std::vector<std::complex<double>> z(static_cast<size_t>(n));

@@ -291,7 +291,9 @@ TEST(StatisticsPolynomial, ClosedFormsOnRandomPolynomials) {
             Vec p, r;
             setReal(p, c);
             ASSERT_EQ(dsps_proots(p, r), 0) << "degree " << degree;
-            expectRootsMatch(zeros, c, complexValues(r), 1e3, "closed form");
+            // Cardano's and Ferrari's forms lose more than the iteration on
+            // multiple roots: a wider factor of the same bound.
+            expectRootsMatch(zeros, c, complexValues(r), 1e4, "closed form");
             // Output order: real roots first, ascending.
             const std::vector<C> got = complexValues(r);
             if (degree == 2 || degree == 4) {
