@@ -239,33 +239,33 @@ TEST_F(Spectra, BackTransformRestoresTheRecord) {
                            Case{12, 0, 0, false}, Case{13, 64, 0, false}, Case{12, 2, 0, true}, Case{15, 16 | 2, 0, false}}) {
         std::vector<Cx> z(static_cast<size_t>(cs.n));
         for (int i = 0; i < cs.n; ++i) z[size_t(i)] = Cx(std::sin(1.3 * i) + 2, cs.complexInput ? std::cos(0.4 * i * i) : 0);
-        Vec in, spec, back;
+        Vec in, spectrum, back;
         if (cs.complexInput)
             setComplex(in, z, 0.125);
         else
             setReal(in, reals(z), 0.125);
         const unsigned forward = cs.flags & ~64u;
-        ASSERT_EQ(dsph_dft(in, spec, cs.kind, forward), 0) << cs.n << "/" << cs.flags;
-        ASSERT_EQ(dsph_dft(spec, back, cs.kind, cs.flags | 1), 0) << cs.n << "/" << cs.flags;
+        ASSERT_EQ(dsph_dft(in, spectrum, cs.kind, forward), 0) << cs.n << "/" << cs.flags;
+        ASSERT_EQ(dsph_dft(spectrum, back, cs.kind, cs.flags | 1), 0) << cs.n << "/" << cs.flags;
         std::vector<Cx> want = dsptest::complexValues(in);
         expectComplexNear(back, want, 1e-12);
         EXPECT_NEAR(back->delta, 0.125, 1e-15);
         if ((cs.n & (cs.n - 1)) == 0 && !(cs.flags & 64)) {
-            ASSERT_EQ(dsph_fft(in, spec, 0, 1.0, cs.kind, forward), 0);
-            ASSERT_EQ(dsph_fft(spec, back, 0, 1.0, cs.kind, cs.flags | 1), 0);
+            ASSERT_EQ(dsph_fft(in, spectrum, 0, 1.0, cs.kind, forward), 0);
+            ASSERT_EQ(dsph_fft(spectrum, back, 0, 1.0, cs.kind, cs.flags | 1), 0);
             expectComplexNear(back, want, 1e-12);
         }
     }
     // Padded and partly filled forward transforms come back to the record.
     std::vector<double> x(24);
     for (int i = 0; i < 24; ++i) x[size_t(i)] = std::cos(0.9 * i) - 0.5;
-    Vec in, spec, back;
+    Vec in, spectrum, back;
     setReal(in, x);
-    ASSERT_EQ(dsph_fft(in, spec, 64, 0.375, 0, 0), 0);
-    ASSERT_EQ(dsph_fft(spec, back, 64, 0.375, 0, 1), 0);
+    ASSERT_EQ(dsph_fft(in, spectrum, 64, 0.375, 0, 0), 0);
+    ASSERT_EQ(dsph_fft(spectrum, back, 64, 0.375, 0, 1), 0);
     expectComplexNear(back, toComplex(x), 1e-12);
-    ASSERT_EQ(dsph_fft(in, spec, 64, 0.375, 0, 2), 0);
-    ASSERT_EQ(dsph_fft(spec, back, 64, 0.375, 0, 3), 0);
+    ASSERT_EQ(dsph_fft(in, spectrum, 64, 0.375, 0, 2), 0);
+    ASSERT_EQ(dsph_fft(spectrum, back, 64, 0.375, 0, 3), 0);
     expectComplexNear(back, toComplex(x), 1e-12);
 }
 

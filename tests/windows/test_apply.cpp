@@ -152,6 +152,57 @@ TEST_F(WindowApply, CacheReusesWindowsAndReplacesInTurn) {
     expectNear(dsptest::realValues(v), windowOf(2, 64, 0), 0);
 }
 
+int gGrowths = 0;
+int countingAlloc(dsp_object *v) {
+    ++gGrowths;
+    if (v->allocated > 0) std::free(v->data);
+    v->data = static_cast<double *>(std::malloc(sizeof(double) * size_t(v->complex ? 2 * v->points : v->points)));
+    return 0;
+}
+int countingRealloc(dsp_object *v, int, int) {
+    ++gGrowths;
+    v->data = static_cast<double *>(std::realloc(v->data, sizeof(double) * size_t(v->complex ? 2 * v->points : v->points)));
+    return 0;
+}
+
+TEST_F(WindowApply, CachedWindowCostsNoGeneration) {
+    // The per-chunk path: equally long records find their window; no
+    // buffer is allocated and the result is the multiply and the rotation.
+    Vec v;
+    std::vector<std::complex<double>> z(4096);
+    for (size_t i = 0; i < z.size(); ++i) z[i] = {std::sin(0.01 * double(i)), 1.0};
+    setComplex(v, z);
+    ASSERT_EQ(dspi_window(v, 9, 1), 0);
+    const double *cached = dsp::windowCacheEntry(0)->data;
+    dsp_alloc_hook oldAlloc = nullptr;
+    dsp_realloc_hook oldRealloc = nullptr;
+    dsp_lib_alloc(countingAlloc, &oldAlloc);
+    dsp_lib_realloc(countingRealloc, &oldRealloc);
+    gGrowths = 0;
+    for (int chunk = 0; chunk < 5; ++chunk) {
+        for (size_t i = 0; i < z.size(); ++i) {
+            v[int(2 * i)] = z[i].real();
+            v[int(2 * i + 1)] = z[i].imag();
+        }
+        ASSERT_EQ(dspi_window(v, 9, 1), 0);
+    }
+    dsp_lib_alloc(oldAlloc, nullptr);
+    dsp_lib_realloc(oldRealloc, nullptr);
+    EXPECT_EQ(gGrowths, 0);
+    EXPECT_EQ(dsp::windowCacheCount(), 1);
+    EXPECT_EQ(dsp::windowCacheEntry(0)->data, cached);
+    const std::vector<double> w = rotated(windowOf(9, 4096, 1));
+    std::vector<double> re(4096), im(4096);
+    for (size_t i = 0; i < z.size(); ++i) {
+        re[i] = z[(i + 2048) % 4096].real() * w[i];
+        im[i] = z[(i + 2048) % 4096].imag() * w[i];
+    }
+    for (int i = 0; i < 4096; ++i) {
+        ASSERT_EQ(v.at(i).real(), re[size_t(i)]) << i;
+        ASSERT_EQ(v.at(i).imag(), im[size_t(i)]) << i;
+    }
+}
+
 int failingAlloc(dsp_object *v) {
     v->data = nullptr;
     return 0;
