@@ -281,6 +281,12 @@ TEST(ElementwiseUnary, FixedValues) {
             }
         }
     }
+    { // 10^2 through e^(2·ln 10) is 100 within rounding
+        Vec v;
+        setReal(v, {2});
+        ASSERT_EQ(dspi_exp10(v), 0);
+        EXPECT_NEAR(v[0], 100.0, 1e-12);
+    }
     { // sqrt of (-4, 0) is 2i within rounding
         Vec v;
         setComplex(v, {C(-4, 0)});
