@@ -247,6 +247,32 @@ TEST_F(WindowApply, RefusedRequestsLeaveTheDataAlone) {
     EXPECT_EQ(dsp::windowCacheCount(), 0);
 }
 
+TEST_F(WindowApply, EveryRequestStaysInsideTheVectorAndGivesFiniteValues) {
+    // Every code and flag word over short exact-size buffers (the sanitizer
+    // build checks the accesses); a refused request changes nothing.
+    const double params[] = {-2.0, -1.0, 0.0, 0.5, 2.0, 2.5, 7.0, 8.0, 11.0, 1e300, NAN, INFINITY};
+    for (int n : {0, 1, 2, 3, 8, 9}) {
+        for (int code = -1; code <= 25; ++code) {
+            for (int flags = 0; flags < 64; ++flags) {
+                for (double param : params) {
+                    Vec v;
+                    setReal(v, ramp(n));
+                    ASSERT_EQ(v->allocated, n);
+                    const int rc = dspi_window2(v, code, flags, param);
+                    ASSERT_TRUE(rc == 0 || rc == -1);
+                    ASSERT_EQ(v->points, n);
+                    if (rc < 0) {
+                        ASSERT_EQ(dsptest::realValues(v), ramp(n)) << code << "/" << flags;
+                        continue;
+                    }
+                    for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(v[i])) << code << "/" << flags << "/" << param;
+                }
+            }
+        }
+        dsp_free_internal();
+    }
+}
+
 TEST_F(WindowApply, ParametricFamiliesUseTheCallersParameter) {
     const int n = 20;
     const std::vector<double> x = ramp(n);
