@@ -65,8 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (gSink == nullptr) gSink = std::fopen("/dev/null", "w");
     FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
     if (f == nullptr) return 0;
+    // The record starts empty, with an owned buffer or with a lent one
+    // (chosen by the input size, so the bytes keep their meaning).
     dsp_object v;
     dsp_init(&v);
+    double lent[64] = {};
+    if (size % 3 == 1) {
+        v.points = 16;
+        require(dsp_alloc(&v) == 0, "initial buffer");
+    } else if (size % 3 == 2) {
+        v.data = lent;
+        v.points = 64;
+    }
     for (int vectors = 0; vectors < 64; ++vectors) {
         const int r = dspf_fread(&v, f);
         require(r == 1 || r == 0 || r == -1, "result out of range");
