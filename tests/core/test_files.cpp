@@ -350,6 +350,12 @@ TEST(Files, HugeDeclaredCountsFailFastWithoutLargeAllocations) {
         EXPECT_LE(v->allocated, 2 * 4096);
         EXPECT_LE(dsp::requiredDoubles(v), v->allocated);
     }
+    // Text: a declared count reserves nothing.
+    Stream s("#DSP points = 2147483647\n#DSP complex = 1\n1 2 3");
+    Vec v;
+    EXPECT_EQ(dspf_fread(v, s), -1);
+    EXPECT_EQ(v->points, 2);
+    EXPECT_LE(v->allocated, 1024);
 }
 
 TEST(Files, SummaryLine) {
