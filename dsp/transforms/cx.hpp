@@ -53,6 +53,9 @@ struct CxScalar {
     static CxScalar mulTConj(CxScalar a, const double *cc, const double *ns) {
         return mulConj(a, {cc[0], ns[1]});
     }
+    // One twiddle entry (c, c, -s, s) for every point held.
+    static CxScalar mulE(CxScalar a, const double *e) { return mulT(a, e, e + 2); }
+    static CxScalar mulEConj(CxScalar a, const double *e) { return mulTConj(a, e, e + 2); }
 };
 inline CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + b.im}; }
 inline CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
@@ -95,6 +98,8 @@ struct CxSse2 {
     static CxSse2 mulTConj(CxSse2 a, const double *cc, const double *ns) {
         return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
     }
+    static CxSse2 mulE(CxSse2 a, const double *e) { return mulT(a, e, e + 2); }
+    static CxSse2 mulEConj(CxSse2 a, const double *e) { return mulTConj(a, e, e + 2); }
 };
 inline CxSse2 operator+(CxSse2 a, CxSse2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline CxSse2 operator-(CxSse2 a, CxSse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -122,6 +127,13 @@ struct CxPair {
     static CxPair mulTConj(CxPair a, const double *cc, const double *ns) {
         return {_mm256_sub_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
     }
+    static __m256d both(const double *p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(p)); }
+    static CxPair mulE(CxPair a, const double *e) {
+        return {_mm256_add_pd(_mm256_mul_pd(a.v, both(e)), _mm256_mul_pd(swap(a.v), both(e + 2)))};
+    }
+    static CxPair mulEConj(CxPair a, const double *e) {
+        return {_mm256_sub_pd(_mm256_mul_pd(a.v, both(e)), _mm256_mul_pd(swap(a.v), both(e + 2)))};
+    }
 };
 inline CxPair operator+(CxPair a, CxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline CxPair operator-(CxPair a, CxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
@@ -132,6 +144,9 @@ inline CxPair operator*(CxPair a, double r) { return {_mm256_mul_pd(a.v, _mm256_
 // forward uses w, inverse conj(w).
 template <class V, bool Inv> inline V rotateT(V a, const double *cc, const double *ns) {
     return Inv ? V::mulTConj(a, cc, ns) : V::mulT(a, cc, ns);
+}
+template <class V, bool Inv> inline V rotateE(V a, const double *e) {
+    return Inv ? V::mulEConj(a, e) : V::mulE(a, e);
 }
 template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
 // Multiplication by -i (forward) or +i (inverse).

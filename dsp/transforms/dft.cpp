@@ -6,6 +6,7 @@
 #include "cx.hpp"
 #include "tables.hpp"
 
+#include <cmath>
 #include <cstring>
 
 namespace dsp {
@@ -13,14 +14,14 @@ namespace fft {
 namespace {
 
 // Chirp-z: with c[n] = e^(-iπ n²/N), X[k] = c[k] · sum x[n] c[n] conj(c[k-n]),
-// a convolution done by transforms of a length M >= 2N - 1. The cache
+// a convolution done by transforms of a length M >= 2N - 1 (power of two
+// or 2^a·3^b·5^c). The cache
 // keeps, per length, the chirp and the transformed filter
 // B = FFT(conj c, wrapped around M) / M. The inverse direction uses the
 // same entry: IDFT(x) = conj(DFT(conj x)).
 struct ChirpEntry {
     int32_t n = 0;
     int32_t m = 0;
-    int logM = 0;
     dsp_object chirp{1.0, nullptr, 0, 0, 0, 0};
     dsp_object filter{1.0, nullptr, 0, 0, 0, 0};
     uint64_t used = 0;
@@ -46,19 +47,33 @@ int releaseChirps() {
 
 const CacheRegistration kChirpRegistration(CacheSlot::Chirp, releaseChirps);
 
-// Length of the convolution transforms: the smallest power of two that is
-// at least 2N - 1.
-int chirpLog(int32_t n) {
-    int l = 0;
-    while ((int64_t(1) << l) < 2 * int64_t(n) - 1) ++l;
-    return l;
+// Length of the convolution transforms: at least 2N - 1, either the next
+// power of two or the next 2^a·3^b·5^c, whichever is estimated faster
+// (the mixed-radix engine costs more per point and stage).
+constexpr double kMixedCost = 1.5;
+
+int64_t convolutionLength(int32_t n) {
+    const int64_t need = 2 * int64_t(n) - 1;
+    int64_t pow2 = 1;
+    while (pow2 < need) pow2 *= 2;
+    int64_t smooth = pow2;
+    for (int64_t a = 1; a <= pow2; a *= 2)
+        for (int64_t b = a; b <= pow2; b *= 3)
+            for (int64_t c = b; c <= pow2; c *= 5)
+                if (c >= need && c < smooth) smooth = c;
+    if (smooth < pow2 && double(smooth) * std::log2(double(smooth)) * kMixedCost < double(pow2) * std::log2(double(pow2)))
+        return smooth;
+    return pow2;
 }
+
+// Unscaled transform of the convolution length.
+int convolve(double *data, int32_t m, bool inverse) { return dftAny(data, m, inverse, 1.0); }
 
 bool buildChirp(ChirpEntry &e, int32_t n) {
     clearEntry(e);
-    const int logM = chirpLog(n);
-    if (logM > 30) return false;
-    const int32_t m = int32_t(1) << logM;
+    const int64_t mLong = convolutionLength(n);
+    if (mLong > (int64_t(1) << 30)) return false;
+    const int32_t m = int32_t(mLong);
     e.chirp.points = n;
     e.chirp.complex = 1;
     e.filter.points = m;
@@ -88,13 +103,12 @@ bool buildChirp(ChirpEntry &e, int32_t n) {
         f[2 * (m - i)] = f[2 * i];
         f[2 * (m - i) + 1] = f[2 * i + 1];
     }
-    if (fftPow2(f, logM, false, 1.0) < 0) {
+    if (convolve(f, m, false) < 0) {
         clearEntry(e);
         return false;
     }
     e.n = n;
     e.m = m;
-    e.logM = logM;
     return true;
 }
 
@@ -127,9 +141,9 @@ template <class V, bool Inv> int chirpApply(const ChirpEntry &e, double *data, d
         V::store(work + 2 * i, V::mul(x, V::load(c + 2 * i)));
     }
     std::memset(work + 2 * size_t(n), 0, size_t(m - n) * 2 * sizeof(double));
-    if (fftPow2(work, e.logM, false, 1.0) < 0) return -1;
+    if (convolve(work, m, false) < 0) return -1;
     for (int32_t i = 0; i < m; ++i) V::store(work + 2 * i, V::mul(V::load(work + 2 * i), V::load(f + 2 * i)));
-    if (fftPow2(work, e.logM, true, 1.0) < 0) return -1;
+    if (convolve(work, m, true) < 0) return -1;
     for (int32_t i = 0; i < n; ++i) {
         V y = V::mul(V::load(work + 2 * i), V::load(c + 2 * i));
         if (Inv) y = V::conj(y);

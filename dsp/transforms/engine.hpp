@@ -28,6 +28,9 @@ int fftPow2Variant(int variant, double *data, int logN, bool inverse, double sca
 // the AVX2 build, and whether this processor runs it.
 void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables);
 bool haveAvx2();
+// The mixed-radix stages in the AVX2 build (see mixed_kernels.hpp).
+void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,
+                     const double *table, bool inverse, double scale);
 
 // Bit-reversal permutation of 2^m elements of `width` doubles (1 or 2),
 // every value multiplied by `scale` (skipped when scale is 1).

@@ -1,4 +1,5 @@
-// The power-of-two stages compiled for AVX2 (two points per register),
+// The power-of-two and mixed-radix stages compiled for AVX2 (two points
+// per register),
 // chosen at run time on processors that have it; the leaves stay one
 // point per register. Same operations per value as the portable kernels,
 // so the results are identical.
@@ -17,12 +18,18 @@
 #define DSP_TRANSFORMS_AVX2_UNIT 1
 
 #include "kernels.hpp"
+#include "mixed_kernels.hpp"
 
 namespace dsp {
 namespace fft {
 
 void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables) {
     difTransform<CxPair, CxSse2>(x, logN, inverse, tables);
+}
+
+void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,
+                     const double *table, bool inverse, double scale) {
+    runMixed<CxPair, CxSse2>(x, y, n, stages, radix, offset, table, inverse, scale);
 }
 
 } // namespace fft
@@ -46,6 +53,7 @@ namespace dsp {
 namespace fft {
 
 void difTransformAvx2(double *, int, bool, const double *const *) {}
+void mixedStagesAvx2(double *, double *, int32_t, int, const int *, const int64_t *, const double *, bool, double) {}
 bool haveAvx2() { return false; }
 
 } // namespace fft

@@ -5,7 +5,7 @@
 #include "engine.hpp"
 
 #include "caches.hpp"
-#include "cx.hpp"
+#include "mixed_kernels.hpp"
 #include "tables.hpp"
 
 #include <cstdlib>
@@ -121,94 +121,10 @@ const Plan *findPlan(int32_t n) {
     return slot;
 }
 
-constexpr double kSin60 = 0.86602540378443864676;  // sin(2π/3)
-constexpr double kC1 = 0.30901699437494742410;     // cos(2π/5)
-constexpr double kC2 = -0.80901699437494742410;    // cos(4π/5)
-constexpr double kS1 = 0.95105651629515357212;     // sin(2π/5)
-constexpr double kS2 = 0.58778525229247312917;     // sin(4π/5)
+using MixedRunner = void (*)(double *, double *, int32_t, int, const int *, const int64_t *, const double *, bool,
+                             double);
 
-// Small DFTs in place (forward kernel e^(-2πi/p), conjugated for Inv).
-template <class V, bool Inv, int P> struct Small;
-
-template <class V, bool Inv> struct Small<V, Inv, 2> {
-    static void run(V *a) {
-        V t = a[0] - a[1];
-        a[0] = a[0] + a[1];
-        a[1] = t;
-    }
-};
-
-template <class V, bool Inv> struct Small<V, Inv, 4> {
-    static void run(V *a) {
-        V t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = quarter<V, Inv>(a[1] - a[3]);
-        a[0] = t0 + t2;
-        a[1] = t1 + t3;
-        a[2] = t0 - t2;
-        a[3] = t1 - t3;
-    }
-};
-
-template <class V, bool Inv> struct Small<V, Inv, 3> {
-    static void run(V *a) {
-        V t1 = a[1] + a[2];
-        V t2 = a[0] - t1 * 0.5;
-        V t3 = quarter<V, Inv>(a[1] - a[2]) * kSin60;
-        a[0] = a[0] + t1;
-        a[1] = t2 + t3;
-        a[2] = t2 - t3;
-    }
-};
-
-template <class V, bool Inv> struct Small<V, Inv, 5> {
-    static void run(V *a) {
-        V t1 = a[1] + a[4], t2 = a[2] + a[3], t3 = a[1] - a[4], t4 = a[2] - a[3];
-        V b1 = a[0] + t1 * kC1 + t2 * kC2;
-        V b2 = a[0] + t1 * kC2 + t2 * kC1;
-        V e1 = quarter<V, Inv>(t3 * kS1 + t4 * kS2);
-        V e2 = quarter<V, Inv>(t3 * kS2 - t4 * kS1);
-        a[0] = a[0] + t1 + t2;
-        a[1] = b1 + e1;
-        a[4] = b1 - e1;
-        a[2] = b2 + e2;
-        a[3] = b2 - e2;
-    }
-};
-
-// One stage: radix P, stride s (product of the radices before), m = the
-// remaining length / P. Reads x[k + s(q + m r)], writes
-// y[k + s(P q + r)] = W^(q r) · DFT_P(...)[r].
-template <class V, bool Inv, int P, bool Scaled>
-void stage(const double *x, double *y, int64_t s, int64_t m, const double *tw, double scale) {
-    for (int64_t q = 0; q < m; ++q) {
-        const double *w = tw + 4 * q * (P - 1); // entry of r at w + 4(r - 1)
-        const double *in = x + 2 * s * q;
-        double *out = y + 2 * s * P * q;
-        for (int64_t k = 0; k < s; ++k) {
-            V a[P];
-            for (int r = 0; r < P; ++r) a[r] = V::load(in + 2 * (k + s * m * r));
-            Small<V, Inv, P>::run(a);
-            if (Scaled) a[0] = a[0] * scale;
-            V::store(out + 2 * k, a[0]);
-            for (int r = 1; r < P; ++r) {
-                V b = q == 0 ? a[r] : rotateT<V, Inv>(a[r], w + 4 * (r - 1), w + 4 * (r - 1) + 2);
-                if (Scaled) b = b * scale;
-                V::store(out + 2 * (k + s * r), b);
-            }
-        }
-    }
-}
-
-template <class V, bool Inv, bool Scaled>
-void runStage(int radix, const double *x, double *y, int64_t s, int64_t m, const double *tw, double scale) {
-    switch (radix) {
-    case 2: stage<V, Inv, 2, Scaled>(x, y, s, m, tw, scale); break;
-    case 3: stage<V, Inv, 3, Scaled>(x, y, s, m, tw, scale); break;
-    case 4: stage<V, Inv, 4, Scaled>(x, y, s, m, tw, scale); break;
-    default: stage<V, Inv, 5, Scaled>(x, y, s, m, tw, scale); break;
-    }
-}
-
-template <class V, bool Inv> int mixedImpl(double *data, int32_t n, double scale) {
+int mixedImpl(MixedRunner run, double *data, int32_t n, bool inverse, double scale) {
     const Plan *plan = findPlan(n);
     if (plan == nullptr) return -1;
     double *work = workBuffer(0, n);
@@ -221,36 +137,19 @@ template <class V, bool Inv> int mixedImpl(double *data, int32_t n, double scale
         x = work;
         y = data;
     }
-    int64_t s = 1, len = n;
-    for (int st = 0; st < plan->stages; ++st) {
-        const int radix = plan->radix[st];
-        const int64_t m = len / radix;
-        const double *tw = plan->table + plan->offset[st];
-        if (st == plan->stages - 1 && scale != 1.0)
-            runStage<V, Inv, true>(radix, x, y, s, m, tw, scale);
-        else
-            runStage<V, Inv, false>(radix, x, y, s, m, tw, scale);
-        double *t = x;
-        x = y;
-        y = t;
-        s *= radix;
-        len = m;
-    }
+    run(x, y, n, plan->stages, plan->radix, plan->offset, plan->table, inverse, scale);
     return 0;
-}
-
-template <class V> int mixedDispatch(double *data, int32_t n, bool inverse, double scale) {
-    return inverse ? mixedImpl<V, true>(data, n, scale) : mixedImpl<V, false>(data, n, scale);
 }
 
 } // namespace
 
 int mixedRadix(double *data, int32_t n, bool inverse, double scale) {
-    return mixedDispatch<Cx>(data, n, inverse, scale);
+    static const MixedRunner best = haveAvx2() ? mixedStagesAvx2 : runMixed<Cx, Cx>;
+    return mixedImpl(best, data, n, inverse, scale);
 }
 
 int mixedRadixPortable(double *data, int32_t n, bool inverse, double scale) {
-    return mixedDispatch<CxScalar>(data, n, inverse, scale);
+    return mixedImpl(runMixed<CxScalar, CxScalar>, data, n, inverse, scale);
 }
 
 } // namespace fft
