@@ -108,9 +108,10 @@ TEST(TransformsDft, ShortLengthsAndSpacingRules) {
 TEST(TransformsDft, CachesFollowLengthsDirectionsAndRelease) {
     // Forward, inverse, forward on one length, then other lengths and back,
     // with a release in the middle: each result equals a fresh computation.
-    const std::vector<std::pair<int, int>> calls = {{6, 0},    {6, 1},  {6, 0},    {1009, 1}, {1009, 0},
-                                                    {1000, 0}, {97, 1}, {1009, 0}, {6, 1},    {4099, 0},
-                                                    {97, 0},   {257, 1}, {45, 0},  {1009, 1}};
+    // More lengths than the caches keep entries, so some are rebuilt.
+    const std::vector<std::pair<int, int>> calls = {
+        {6, 0},   {6, 1},   {6, 0},   {1009, 1}, {1009, 0}, {1000, 0}, {97, 1},  {1009, 0}, {6, 1},
+        {4099, 0}, {97, 0}, {257, 1}, {45, 0},   {101, 1},  {103, 0},  {107, 1}, {1009, 1}, {97, 0}};
     auto run = [](int n, int inverse) {
         Vec v;
         setComplex(v, ref::randomComplex(n, unsigned(n + inverse)));
@@ -326,14 +327,14 @@ TEST(TransformsDft, HilbertAndAnalytic) {
     { // complex input: bins multiplied by -i (positive), +i (negative), 0
         const int n = 12;
         auto x = ref::randomComplex(n, 5);
-        auto spec = ref::direct(ref::widen(x), false);
+        auto bins = ref::direct(ref::widen(x), false);
         for (int k = 0; k < n; ++k) {
             if (k == 0 || k == n / 2)
-                spec[k] = 0;
+                bins[k] = 0;
             else
-                spec[k] *= k < n / 2 ? ref::LC(0, -1) : ref::LC(0, 1);
+                bins[k] *= k < n / 2 ? ref::LC(0, -1) : ref::LC(0, 1);
         }
-        auto want = ref::direct(spec, true);
+        auto want = ref::direct(bins, true);
         Vec h;
         setComplex(h, x);
         ASSERT_EQ(dspi_hilbert(h), 0);
