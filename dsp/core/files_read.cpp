@@ -47,22 +47,25 @@ float floatFromSwapped(float x) {
     return x;
 }
 
-// Reads `count` elements of `size` bytes (8 or 4) into `to` as doubles.
-bool readElements(double *to, size_t count, size_t size, bool swap, FILE *f) {
+// Reads up to `count` elements of `size` bytes (8 or 4) into `to` as
+// doubles; returns how many were read.
+size_t readElements(double *to, size_t count, size_t size, bool swap, FILE *f) {
     if (size == sizeof(double)) {
-        if (std::fread(to, sizeof(double), count, f) != count) return false;
+        const size_t got = std::fread(to, sizeof(double), count, f);
         if (swap)
-            for (size_t i = 0; i < count; ++i) to[i] = doubleFromSwapped(to[i]);
-        return true;
+            for (size_t i = 0; i < got; ++i) to[i] = doubleFromSwapped(to[i]);
+        return got;
     }
     float chunk[kFloatChunk];
-    while (count > 0) {
-        const size_t n = count < kFloatChunk ? count : kFloatChunk;
-        if (std::fread(chunk, sizeof(float), n, f) != n) return false;
-        for (size_t i = 0; i < n; ++i) *to++ = double(swap ? floatFromSwapped(chunk[i]) : chunk[i]);
-        count -= n;
+    size_t done = 0;
+    while (done < count) {
+        const size_t want = count - done < kFloatChunk ? count - done : kFloatChunk;
+        const size_t got = std::fread(chunk, sizeof(float), want, f);
+        for (size_t i = 0; i < got; ++i) to[done + i] = double(swap ? floatFromSwapped(chunk[i]) : chunk[i]);
+        done += got;
+        if (got < want) break;
     }
-    return true;
+    return done;
 }
 
 int readRaw(dsp_object *v, FILE *f) {
@@ -109,9 +112,11 @@ int readRaw(dsp_object *v, FILE *f) {
             v->points = 0;
             return -1;
         }
-        if (!readElements(v->data + size_t(have) * perPoint, size_t(target - have) * perPoint, size, swap, f)) {
-            // Only whole points that were read stay counted.
-            v->points = have;
+        const size_t wanted = size_t(target - have) * perPoint;
+        const size_t got = readElements(v->data + size_t(have) * perPoint, wanted, size, swap, f);
+        if (got < wanted) {
+            // A short file: the whole points that arrived stay counted.
+            v->points = have + int32_t(got / perPoint);
             return -1;
         }
         have = target;

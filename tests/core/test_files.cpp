@@ -315,7 +315,7 @@ TEST(Files, RawReaderRefusesDamagedFiles) {
         Stream s(good.substr(0, len));
         Vec v;
         ASSERT_EQ(dspf_fread(v, s), -1) << len;
-        EXPECT_LE(v->points, 3);
+        EXPECT_EQ(v->points, len > 24 ? int(len - 24) / 16 : 0) << len;
         EXPECT_LE(dsp::requiredDoubles(v), v->allocated);
     }
     std::string badMagic = good;
