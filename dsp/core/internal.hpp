@@ -54,10 +54,12 @@ int prepareOutput(const dsp_object *a, const dsp_object *b, dsp_object *out, boo
 int shapeOutput(const dsp_object *a, const dsp_object *b, dsp_object *out, int32_t points,
                 bool outComplex);
 
+// True when x lies inside [-1e100, 1e100] (NaN counts as outside).
+inline bool partInRange(double x) { return x <= kHuge && x >= -kHuge; }
 // Squared magnitude with overflow guard: 1e100 when a part lies outside
 // [-1e100, 1e100] (or is not a number), else re² + im².
 inline double guardedMagSq(double re, double im) {
-    if (!(re <= kHuge && re >= -kHuge) || !(im <= kHuge && im >= -kHuge)) return kHuge;
+    if (!partInRange(re) || !partInRange(im)) return kHuge;
     return re * re + im * im;
 }
 // Part clamp: above 1e100 becomes 1e100; not at least -1e100 (NaN too)

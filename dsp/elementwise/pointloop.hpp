@@ -13,9 +13,6 @@
 namespace dsp {
 namespace pointwise {
 
-// True when neither part lies outside [-1e100, 1e100] (NaN counts as outside).
-inline bool partInRange(double x) { return x <= kHuge && x >= -kHuge; }
-
 // Remembers out's buffer before it is grown, so that an operand sharing it
 // can be found again afterwards.
 struct OutBefore {

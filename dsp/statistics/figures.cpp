@@ -11,29 +11,6 @@ using namespace dsp;
 
 namespace {
 
-// Sum of the set-0 coefficients whose cosine aliases onto the mean of an
-// n-point window (k a multiple of n).
-double aliasedCoefficientSum(const double *c, int count, int32_t n) {
-    double sum = 0.0;
-    for (int k = 0; k < count; ++k)
-        if (k % n == 0) sum += c[k];
-    return sum;
-}
-
-// Mean square of an n-point window of the set-1 coefficients: 1 for a long
-// window, plus the products of cosine terms that alias onto a constant.
-double aliasedMeanSquare(const double *c, int count, int32_t n) {
-    double ms = 1.0;
-    for (int k = 1; k < count; ++k)
-        if ((2 * k) % n == 0) ms += 0.5 * c[k] * c[k];
-    for (int k = 1; k < count; ++k)
-        for (int i = 0; i < k; ++i) {
-            if ((k - i) % n == 0) ms += c[i] * c[k];
-            if ((k + i) % n == 0) ms += c[i] * c[k];
-        }
-    return ms;
-}
-
 bool isFlatTop(int code) { return code >= 8 && code <= 13; }
 
 // Mean or rms of the peak-1 window as generated.

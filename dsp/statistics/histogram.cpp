@@ -21,7 +21,7 @@ void countInto(const dsp_object *in, double *bin, double origin, double width, i
         double v;
         if (cplx) {
             const double re = x[2 * i], im = x[2 * i + 1];
-            const bool outOfRange = !(re <= kHuge && re >= -kHuge) || !(im <= kHuge && im >= -kHuge);
+            const bool outOfRange = !partInRange(re) || !partInRange(im);
             v = outOfRange ? kHuge : std::sqrt(re * re + im * im);
         } else {
             v = x[i];

@@ -96,27 +96,10 @@ double cosineSumAt(const double *c, int count, double x, double period) {
 }
 
 // Factor that corrects the mean of a set-0 window shorter than its
-// coefficient count (cosine terms of a multiple of n alias onto the mean).
+// coefficient count.
 double aliasedMeanFactor(const double *c, int count, int32_t n) {
-    double sum = 0.0;
-    for (int k = 0; k < count; ++k)
-        if (k % n == 0) sum += c[k];
+    const double sum = aliasedCoefficientSum(c, count, n);
     return sum != 0.0 ? c[0] / sum : 1.0;
-}
-
-// Mean square of a set-1 window with n < 2K - 1, where cosine products
-// alias onto the constant term.
-double aliasedMeanSquare(const double *c, int count, int32_t n) {
-    double ms = 1.0;
-    for (int k = 1; k < count; ++k)
-        if ((2 * k) % n == 0) ms += 0.5 * c[k] * c[k];
-    for (int k = 1; k < count; ++k) {
-        for (int i = 0; i < k; ++i) {
-            if ((k - i) % n == 0) ms += c[i] * c[k];
-            if ((k + i) % n == 0) ms += c[i] * c[k];
-        }
-    }
-    return ms;
 }
 
 int generateCosineCode(dsp_object *w, int32_t n, int code, int flags, double param) {
@@ -194,6 +177,26 @@ int generateTriangle(dsp_object *w, int32_t n, int flags) {
 }
 
 } // namespace
+
+double aliasedCoefficientSum(const double *c, int count, int32_t n) {
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k)
+        if (k % n == 0) sum += c[k];
+    return sum;
+}
+
+double aliasedMeanSquare(const double *c, int count, int32_t n) {
+    double ms = 1.0;
+    for (int k = 1; k < count; ++k)
+        if ((2 * k) % n == 0) ms += 0.5 * c[k] * c[k];
+    for (int k = 1; k < count; ++k) {
+        for (int i = 0; i < k; ++i) {
+            if ((k - i) % n == 0) ms += c[i] * c[k];
+            if ((k + i) % n == 0) ms += c[i] * c[k];
+        }
+    }
+    return ms;
+}
 
 double besselI0(double x) {
     const double t = std::fabs(x);

@@ -40,6 +40,13 @@ inline bool isCosineSum(int code) { return code >= 2 && code <= 13; }
 double kaiserBeta(int code);  // codes 14..19
 double gaussSigma(int code);  // codes 20..22
 
+// Short cosine windows (n below the coefficient count): the cosine terms
+// whose index is a multiple of n alias onto the mean. The sum of the set-0
+// coefficients that do, and the mean square of an n-point window of the
+// set-1 coefficients (1 for a long window, plus the aliasing products).
+double aliasedCoefficientSum(const double *c, int count, int32_t n);
+double aliasedMeanSquare(const double *c, int count, int32_t n);
+
 // Modified Bessel function of the first kind, order 0 (no range limit:
 // callers keep the argument where the result fits a double).
 double besselI0(double x);

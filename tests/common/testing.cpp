@@ -2,7 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace dsptest {
+
+namespace {
+int failGrowth(dsp_object *v) {
+    if (v->allocated > 0) std::free(v->data);
+    v->data = nullptr;
+    return 0;
+}
+int failGrowthKeeping(dsp_object *v, int, int) { return failGrowth(v); }
+} // namespace
+
+FailingHeap::FailingHeap() {
+    dsp_lib_alloc(failGrowth, &oldAlloc);
+    dsp_lib_realloc(failGrowthKeeping, &oldRealloc);
+}
+
+FailingHeap::~FailingHeap() {
+    dsp_lib_alloc(oldAlloc, nullptr);
+    dsp_lib_realloc(oldRealloc, nullptr);
+}
 
 void setReal(dsp_object *v, const std::vector<double> &values, double delta) {
     v->points = int(values.size());

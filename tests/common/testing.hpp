@@ -37,6 +37,18 @@ struct Vec {
     }
 };
 
+// Heap hooks under which every growth fails while the guard lives (the old
+// owned buffer is released, as a failing C reallocation leaves it to the
+// caller). Restores the previous hooks when it goes.
+struct FailingHeap {
+    dsp_alloc_hook oldAlloc = nullptr;
+    dsp_realloc_hook oldRealloc = nullptr;
+    FailingHeap();
+    ~FailingHeap();
+    FailingHeap(const FailingHeap &) = delete;
+    FailingHeap &operator=(const FailingHeap &) = delete;
+};
+
 void setReal(dsp_object *v, const std::vector<double> &values, double delta = 1.0);
 void setComplex(dsp_object *v, const std::vector<std::complex<double>> &values, double delta = 1.0);
 std::vector<double> realValues(const dsp_object *v);

@@ -416,40 +416,16 @@ TEST(ElementwiseBinary, UnequalLengthsLeaveOutUntouched) {
     }
 }
 
-namespace {
-int failingAlloc(dsp_object *v) {
-    v->data = nullptr;
-    return 0;
-}
-int failingRealloc(dsp_object *v, int, int) {
-    if (v->allocated > 0) std::free(v->data);
-    v->data = nullptr;
-    return 0;
-}
-} // namespace
-
 // A growth that fails gives -1 with data null and allocated 0, nothing
 // leaked (the sanitizer run checks).
 TEST(ElementwiseBinary, HeapExhaustion) {
-    struct Hooks { // failing growth hooks while alive
-        dsp_alloc_hook a;
-        dsp_realloc_hook r;
-        Hooks() {
-            dsp_lib_alloc(failingAlloc, &a);
-            dsp_lib_realloc(failingRealloc, &r);
-        }
-        ~Hooks() {
-            dsp_lib_alloc(a, nullptr);
-            dsp_lib_realloc(r, nullptr);
-        }
-    };
     for (const Member &m : members()) {
         Vec a, b, out;
         setReal(a, {1, 2, 3});
         setReal(b, {4, 5, 6});
         int rc;
         {
-            Hooks failing;
+            FailingHeap failing;
             rc = m.fn(a, b, out);
         }
         EXPECT_EQ(rc, -1) << m.name;
@@ -463,7 +439,7 @@ TEST(ElementwiseBinary, HeapExhaustion) {
         setComplex(b, {{1, 1}, {2, 2}, {3, 3}});
         int rc;
         {
-            Hooks failing;
+            FailingHeap failing;
             rc = dspb_mul(a, b, a);
         }
         EXPECT_EQ(rc, -1);
@@ -477,7 +453,7 @@ TEST(ElementwiseBinary, HeapExhaustion) {
         setReal(b, {4, 5});
         int rc;
         {
-            Hooks failing;
+            FailingHeap failing;
             rc = dspb_pmul(a, b, a);
         }
         EXPECT_EQ(rc, -1);

@@ -63,27 +63,6 @@ double splineAt(const std::vector<double> &x, const std::vector<double> &y, cons
     return piece(x, y, m, i).value(u - x[i]);
 }
 
-// Heap hooks under which every growth fails (the old owned buffer is
-// released, as a failing C reallocation would leave it to the caller).
-struct FailingHeap {
-    dsp_alloc_hook oldAlloc = nullptr;
-    dsp_realloc_hook oldRealloc = nullptr;
-    static int fail(dsp_object *v) {
-        if (v->allocated > 0) std::free(v->data);
-        v->data = nullptr;
-        return 0;
-    }
-    static int failKeeping(dsp_object *v, int, int) { return fail(v); }
-    FailingHeap() {
-        dsp_lib_alloc(fail, &oldAlloc);
-        dsp_lib_realloc(failKeeping, &oldRealloc);
-    }
-    ~FailingHeap() {
-        dsp_lib_alloc(oldAlloc, nullptr);
-        dsp_lib_realloc(oldRealloc, nullptr);
-    }
-};
-
 } // namespace
 
 TEST(InterpolationLookup, StepAndLinearWithAndWithoutHold) {

@@ -56,27 +56,6 @@ int placedIndex(unsigned placement, int i, int m, int n) {
     }
 }
 
-// Heap hooks under which every growth fails (the old owned buffer is
-// released, as a failing C reallocation would leave it to the caller).
-struct FailingHeap {
-    dsp_alloc_hook oldAlloc = nullptr;
-    dsp_realloc_hook oldRealloc = nullptr;
-    static int fail(dsp_object *v) {
-        if (v->allocated > 0) std::free(v->data);
-        v->data = nullptr;
-        return 0;
-    }
-    static int failKeeping(dsp_object *v, int, int) { return fail(v); }
-    FailingHeap() {
-        dsp_lib_alloc(fail, &oldAlloc);
-        dsp_lib_realloc(failKeeping, &oldRealloc);
-    }
-    ~FailingHeap() {
-        dsp_lib_alloc(oldAlloc, nullptr);
-        dsp_lib_realloc(oldRealloc, nullptr);
-    }
-};
-
 } // namespace
 
 TEST(LayoutZpad, Examples) {
