@@ -53,6 +53,12 @@ void realTapsKernel(const double *x, const double *hLast, int64_t J, double *y, 
 void complexTapsKernel(const double *x, const double *hLast, int64_t J, double *y, int64_t count, int w,
                        bool accumulate);
 
+// dspd_sfir(in, dst, half, odd, symmetric, history) followed by
+// dspd_deci(dst, dst, 2, phase), computing only the outputs the halving
+// keeps (the same values, bit for bit). dst must not be in.
+int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int odd, dsp_object *history,
+              dsp_object *phase);
+
 } // namespace filt
 
 namespace design {

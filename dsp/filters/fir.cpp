@@ -306,3 +306,128 @@ extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const ds
         for (int part = 0; part < hw; ++part) f->data[(L - 1 - k) * hw + part] = s * half->data[k * hw + part];
     return dspd_fir(in, out, f, history);
 }
+
+namespace {
+
+// Paired evaluation at every second output: output j uses the L samples
+// from x + 2j·w on (oldest first). The same sum, in the same order, as
+// pairedKernel gives for that output.
+template <bool Anti>
+void pairedEverySecond(const double *x, const double *h, int64_t a, bool odd, double *y, int64_t count, int w) {
+    typedef double v2d __attribute__((vector_size(16)));
+    const int64_t L = odd ? 2 * a - 1 : 2 * a;
+    const int64_t p = odd ? a - 1 : a;
+    const int64_t last = (L - 1) * w;
+    auto load2 = [](const double *ptr) {
+        v2d v;
+        std::memcpy(&v, ptr, sizeof v);
+        return v;
+    };
+    int64_t j = 0;
+    if (w == 2) {
+        // One complex sample per two-lane vector, four outputs at a time.
+        for (; j + 4 <= count; j += 4) {
+            v2d a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
+            const double *older = x + 4 * j;
+            const double *newer = older + last;
+            for (int64_t k = 0; k < p; ++k, older += 2, newer -= 2) {
+                const v2d hk = {h[k], h[k]};
+                if (Anti) {
+                    a0 += hk * (load2(newer) - load2(older));
+                    a1 += hk * (load2(newer + 4) - load2(older + 4));
+                    a2 += hk * (load2(newer + 8) - load2(older + 8));
+                    a3 += hk * (load2(newer + 12) - load2(older + 12));
+                } else {
+                    a0 += hk * (load2(newer) + load2(older));
+                    a1 += hk * (load2(newer + 4) + load2(older + 4));
+                    a2 += hk * (load2(newer + 8) + load2(older + 8));
+                    a3 += hk * (load2(newer + 12) + load2(older + 12));
+                }
+            }
+            if (odd) {
+                const v2d hc = {h[a - 1], h[a - 1]};
+                const double *c = x + 4 * j + (a - 1) * 2;
+                a0 += hc * load2(c);
+                a1 += hc * load2(c + 4);
+                a2 += hc * load2(c + 8);
+                a3 += hc * load2(c + 12);
+            }
+            std::memcpy(y + 2 * j, &a0, sizeof a0);
+            std::memcpy(y + 2 * j + 2, &a1, sizeof a1);
+            std::memcpy(y + 2 * j + 4, &a2, sizeof a2);
+            std::memcpy(y + 2 * j + 6, &a3, sizeof a3);
+        }
+    }
+    for (; j < count; ++j) {
+        for (int part = 0; part < w; ++part) {
+            double acc = 0.0;
+            const double *older = x + 2 * j * w + part;
+            const double *newer = older + last;
+            for (int64_t k = 0; k < p; ++k, older += w, newer -= w)
+                acc += h[k] * (Anti ? (*newer - *older) : (*newer + *older));
+            if (odd) acc += h[a - 1] * x[2 * j * w + part + (a - 1) * w];
+            y[j * w + part] = acc;
+        }
+    }
+}
+
+} // namespace
+
+namespace dsp {
+namespace filt {
+
+int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int odd, dsp_object *history,
+              dsp_object *phase) {
+    const int64_t a = pointCount(half);
+    const int64_t L = odd ? 2 * a - 1 : 2 * a;
+    const int64_t N = pointCount(in);
+    if (a == 0 || isComplex(half) || L > 60 || N < L - 1 || sameBuffer(in, dst)) {
+        if (dspd_sfir(in, dst, half, odd, 0, history) != 0) return -1;
+        return dspd_deci(dst, dst, 2, phase);
+    }
+    const bool cx = isComplex(in);
+    const int w = cx ? 2 : 1;
+    const int64_t keep = L - 1;
+    // The state conformed as the filter and the decimator conform it.
+    history->delta = in->delta;
+    phase->delta = in->delta;
+    if (conformHistory(history, cx, int32_t(keep)) != 0 || conformHistory(phase, cx, 1) != 0) return -1;
+    // Kept outputs n = b, b + 2, ... < N of the filtered block.
+    const double pv = phase->data[0];
+    const double b = pv >= 0.0 ? std::floor(pv + 0.5) : 0.0;
+    int64_t count = 0, start = 0;
+    double next;
+    if (b < double(N)) {
+        start = int64_t(b);
+        const int64_t span = N - start + 1;
+        count = span / 2;
+        next = double(1 - span % 2);
+    } else {
+        next = b - double(N);
+    }
+    dst->points = int32_t(count);
+    dst->complex = cx ? 1 : 0;
+    dst->delta = 2.0 * in->delta;
+    if (growDiscarding(dst) != 0) return -1;
+    const double *x = in->data;
+    auto run = [&](const double *src, double *out, int64_t n) {
+        pairedEverySecond<false>(src, half->data, a, odd != 0, out, n, w);
+    };
+    // Outputs before L − 1 reach into the history: from [history | head].
+    const int64_t headCount = start < keep ? (keep - start + 1) / 2 : 0;
+    const int64_t head = headCount < count ? headCount : count;
+    if (head > 0) {
+        Buffer ext(2 * keep * w);
+        if (ext.p == nullptr) return -1;
+        std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
+        std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
+        run(ext.p + start * w, dst->data, head);
+    }
+    if (count > head) run(x + (start + 2 * head - keep) * w, dst->data + head * w, count - head);
+    updateHistory(history->data, x, N, keep, w);
+    phase->data[0] = next;
+    return 0;
+}
+
+} // namespace filt
+} // namespace dsp

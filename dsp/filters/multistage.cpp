@@ -50,13 +50,21 @@ int runChain(const dsp_object *in, dsp_object *out, dsp_object *scratch, const d
              dsph_rsmp_state *s, bool streaming) {
     const int64_t W = out->points > 0 ? out->points : 0;
     if (dsph_rsmp_state_alloc(c, s, isComplex(in) ? 1 : 0) != 0) return -1;
-    const dsp_object *x = in;
+    // The signal moves between out and scratch: each step writes into the
+    // one that does not hold its input (in itself is never written unless
+    // it is out). cur is the holder of the current signal, null for in.
+    dsp_object *cur = nullptr;
+    auto source = [&]() -> const dsp_object * { return cur != nullptr ? cur : in; };
+    auto target = [&]() -> dsp_object * { return sameBuffer(source(), out) ? scratch : out; };
     for (int k = 0; k < c->halvings; ++k) {
-        if (dspd_sfir(x, scratch, &c->halving, c->halving_odd, 0, &s->halving_history[k]) != 0) return -1;
-        if (dspd_deci(scratch, out, 2, &s->halving_phase[k]) != 0) return -1;
-        x = out;
+        // Filter and keep every second sample (only the kept outputs are
+        // computed).
+        dsp_object *d = target();
+        if (sfirHalve(source(), d, &c->halving, c->halving_odd, &s->halving_history[k], &s->halving_phase[k]) != 0)
+            return -1;
+        cur = d;
     }
-    if (c->halvings > 0 && streaming && dropLeading(out, &s->first_skip_left) != 0) return -1;
+    if (c->halvings > 0 && streaming && dropLeading(cur, &s->first_skip_left) != 0) return -1;
     const bool fractional = !unitResidual(c);
     if (fractional) {
         double phi0 = 0.0;
@@ -64,18 +72,26 @@ int runChain(const dsp_object *in, dsp_object *out, dsp_object *scratch, const d
             const double v = s->final_phase.data[0];
             phi0 = v >= 0.0 ? std::floor(v + 0.5) : 0.0;
         }
-        if (dspd_sfir(x, scratch, &c->prefilter, c->prefilter_odd, 0, &s->prefilter_history) != 0) return -1;
+        dsp_object *d = target();
+        if (dspd_sfir(source(), d, &c->prefilter, c->prefilter_odd, 0, &s->prefilter_history) != 0) return -1;
+        cur = d;
         const double skip = streaming ? double(s->final_skip_left) : 0.0;
         double wanted = phi0 + 2.0 * (double(W) + skip) - 1.0;
         if (wanted > double(INT32_MAX)) wanted = double(INT32_MAX);
-        out->points = wanted > 0.0 ? int32_t(wanted) : 0;
-        if (dspd_rsmp(scratch, out, c->kernel_mode, &c->kernel, c->residual * 0.5, &s->kernel_history) != 0)
-            return -1;
-        if (dspd_sfir(out, scratch, &c->halving, c->halving_odd, 0, &s->final_history) != 0) return -1;
-        if (dspd_deci(scratch, out, 2, &s->final_phase) != 0) return -1;
-        if (streaming && dropLeading(out, &s->final_skip_left) != 0) return -1;
+        d = target();
+        d->points = wanted > 0.0 ? int32_t(wanted) : 0;
+        if (dspd_rsmp(cur, d, c->kernel_mode, &c->kernel, c->residual * 0.5, &s->kernel_history) != 0) return -1;
+        cur = d;
+        d = target();
+        if (sfirHalve(cur, d, &c->halving, c->halving_odd, &s->final_history, &s->final_phase) != 0) return -1;
+        cur = d;
+        if (streaming && dropLeading(cur, &s->final_skip_left) != 0) return -1;
     }
-    if (!fractional && c->halvings == 0 && dsp_copy(out, in) != 0) return -1;
+    if (cur == nullptr) {
+        if (dsp_copy(out, in) != 0) return -1;
+    } else if (cur != out) {
+        if (dsp_copy(out, cur) != 0) return -1;
+    }
     if (out->points > W) out->points = int32_t(W);
     return 0;
 }

@@ -15,6 +15,50 @@ constexpr int32_t kBuiltinPoints[5] = {8194, 13314, 2050, 10242, 13314};
 // Rounded half up; negative or not a number gives 0.
 double roundedIndex(double v) { return v >= 0.0 ? std::floor(v + 0.5) : 0.0; }
 
+// One output of the kernel walk: its T samples and its table phase.
+struct Window {
+    const double *samples;
+    const double *table; // entry of tap 0; tap k at table[k·L]
+    double frac;         // mode 1: fraction towards the next entry
+};
+
+// y_j = Σ over k = 0..T−1 of x_j[k]·w_k, accumulated in tap order.
+void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, int w, double *y) {
+    typedef double v2d __attribute__((vector_size(16)));
+    for (int j = 0; j < count; j += 2) {
+        const bool pair = j + 1 < count;
+        const Window &a = batch[j];
+        const Window &b = pair ? batch[j + 1] : batch[j];
+        const double *sa = a.samples, *sb = b.samples;
+        const double *ta = a.table, *tb = b.table;
+        if (w == 2) {
+            v2d acc0 = {0.0, 0.0}, acc1 = acc0;
+            for (int64_t k = 0; k < T; ++k, sa += 2, sb += 2, ta += L, tb += L) {
+                const double wa = mode == 0 ? ta[0] : ta[0] + a.frac * (ta[1] - ta[0]);
+                const double wb = mode == 0 ? tb[0] : tb[0] + b.frac * (tb[1] - tb[0]);
+                v2d xa, xb;
+                std::memcpy(&xa, sa, sizeof xa);
+                std::memcpy(&xb, sb, sizeof xb);
+                const v2d va = {wa, wa}, vb = {wb, wb};
+                acc0 += xa * va;
+                acc1 += xb * vb;
+            }
+            std::memcpy(y + 2 * j, &acc0, sizeof acc0);
+            if (pair) std::memcpy(y + 2 * j + 2, &acc1, sizeof acc1);
+        } else {
+            double acc0 = 0.0, acc1 = 0.0;
+            for (int64_t k = 0; k < T; ++k, ++sa, ++sb, ta += L, tb += L) {
+                const double wa = mode == 0 ? ta[0] : ta[0] + a.frac * (ta[1] - ta[0]);
+                const double wb = mode == 0 ? tb[0] : tb[0] + b.frac * (tb[1] - tb[0]);
+                acc0 += *sa * wa;
+                acc1 += *sb * wb;
+            }
+            y[j] = acc0;
+            if (pair) y[j + 1] = acc1;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int factor, dsp_object *phase) {
@@ -113,39 +157,36 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
     };
     int64_t count = 0;
     double *y = o->data;
+    // The walk collects the positions of up to kBatch outputs, which are
+    // then evaluated side by side (each sum on its own, in tap order).
+    constexpr int kBatch = 4;
+    Window batch[kBatch];
+    int pending = 0;
+    auto flush = [&]() {
+        evaluate(batch, pending, T, L, mode, w, y + (count - pending) * w);
+        pending = 0;
+    };
     while (count < wanted) {
         advance();
         if (beyond || i > N - T) break;
         const double phi = -f * double(L);
         int64_t ph = int64_t(std::floor(phi));
         double frac = phi - double(ph);
-        const double *s = i < 0 ? ext + (i + T) * w : x + i * w;
-        double acc0 = 0.0, acc1 = 0.0;
-        if (mode == 0) {
-            const double *t = table + ph;
-            for (int64_t k = 0; k < T; ++k, t += L, s += w) {
-                acc0 += s[0] * *t;
-                if (w == 2) acc1 += s[1] * *t;
-            }
-        } else {
-            // A position that rounded onto the next sample (f = −1) reads
-            // the last phase with weight 1 on its upper entry.
-            if (ph >= L) {
-                ph = L - 1;
-                frac = 1.0;
-            }
-            const double *t = table + ph;
-            for (int64_t k = 0; k < T; ++k, t += L, s += w) {
-                const double wk = t[0] + frac * (t[1] - t[0]);
-                acc0 += s[0] * wk;
-                if (w == 2) acc1 += s[1] * wk;
-            }
+        // A position that rounded onto the next sample (f = −1) reads the
+        // last phase with weight 1 on its upper entry in mode 1.
+        if (mode == 1 && ph >= L) {
+            ph = L - 1;
+            frac = 1.0;
         }
-        y[count * w] = acc0;
-        if (w == 2) y[count * w + 1] = acc1;
+        batch[pending].samples = i < 0 ? ext + (i + T) * w : x + i * w;
+        batch[pending].table = table + ph;
+        batch[pending].frac = frac;
+        ++pending;
         ++count;
+        if (pending == kBatch) flush();
         f += step;
     }
+    if (pending > 0) flush();
     o->points = int32_t(count);
 
     if (h != nullptr) {

@@ -560,3 +560,56 @@ TEST(FiltersMultistage, UnitRatioCopiesAndTheWantedCountCuts) {
     ASSERT_EQ(dsph_rsmp(v, v, nullptr, &h.c, &h.s), 0);
     EXPECT_EQ(values(v), values(ref));
 }
+
+TEST(FiltersMultistage, EqualsTheDocumentedChainOfSteps) {
+    // The chain spelled out with the exported routines: halvings by
+    // dspd_sfir and dspd_deci, the skips, prefilter, kernel resampling at
+    // half the residual ratio, final halving. Bit for bit, block by block.
+    std::mt19937 rng(12);
+    for (double ratio : {3.7, 10.0, 1.5}) {
+        for (bool cx : {false, true}) {
+            Resampler r(ratio);
+            const int h = r.c.halvings;
+            std::vector<Vec> hh(static_cast<size_t>(h)), hp(static_cast<size_t>(h));
+            Vec pre, kern, fin, fph, scratch, x, out;
+            int firstLeft = r.c.first_skip, finalLeft = r.c.final_skip;
+            const int total = dsptest::kEmulated ? 1500 : 4000;
+            Vec signal;
+            setPoints(signal, randomPoints(rng, total, cx), cx);
+            int start = 0;
+            for (int n : randomBlocks(rng, total, 400)) {
+                Vec block, got;
+                ASSERT_EQ(dspu_subvec(signal, block, start, n), 0);
+                start += n;
+                const int W = n + 8;
+                got->points = W;
+                ASSERT_EQ(dsph_rsmp(block, got, nullptr, &r.c, &r.s), 0);
+
+                const dsp_object *src = block;
+                for (int k = 0; k < h; ++k) {
+                    ASSERT_EQ(dspd_sfir(src, scratch, &r.c.halving, 1, 0, hh[size_t(k)]), 0);
+                    ASSERT_EQ(dspd_deci(scratch, out, 2, hp[size_t(k)]), 0);
+                    src = out;
+                }
+                if (h > 0) {
+                    const int d = std::min(firstLeft, out->points);
+                    ASSERT_EQ(dspi_shift(out, d), 0);
+                    firstLeft -= d;
+                }
+                const double phi0 = fph->points > 0 ? std::floor(fph[0] + 0.5) : 0.0;
+                ASSERT_EQ(dspd_sfir(src, scratch, &r.c.prefilter, 1, 0, pre), 0);
+                out->points = int(phi0) + 2 * (W + finalLeft) - 1;
+                ASSERT_EQ(dspd_rsmp(scratch, out, 1, &r.c.kernel, r.c.residual * 0.5, kern), 0);
+                ASSERT_EQ(dspd_sfir(out, scratch, &r.c.halving, 1, 0, fin), 0);
+                ASSERT_EQ(dspd_deci(scratch, out, 2, fph), 0);
+                const int d = std::min(finalLeft, out->points);
+                ASSERT_EQ(dspi_shift(out, d), 0);
+                finalLeft -= d;
+                if (out->points > W) out->points = W;
+
+                ASSERT_EQ(values(got), values(out)) << ratio << " block at " << start - n;
+                ASSERT_EQ(got->delta, out->delta);
+            }
+        }
+    }
+}
