@@ -412,3 +412,27 @@ TEST(TransformsDft, RepeatedTransformsGrowNothing) {
     dsp_lib_realloc(nullptr, nullptr);
     dsp_lib_free(nullptr, nullptr);
 }
+
+namespace {
+int failingAlloc(dsp_object *v) {
+    v->data = nullptr;
+    return 0;
+}
+} // namespace
+
+TEST(TransformsDft, FailedCacheGrowthIsReportedAndRecovered) {
+    // The chirp vectors and the work vector cannot grow: -1; once the heap
+    // is back, the same calls give the right results.
+    for (int n : {1009, 1000}) {
+        auto x = ref::randomComplex(n, 42);
+        Vec v;
+        setComplex(v, x);
+        ASSERT_EQ(dsp_free_internal(), 0);
+        dsp_lib_alloc(failingAlloc, nullptr);
+        EXPECT_EQ(dspi_dft(v, 0), -1) << n;
+        dsp_lib_alloc(nullptr, nullptr);
+        setComplex(v, x);
+        ASSERT_EQ(dspi_dft(v, 0), 0);
+        EXPECT_LT(ref::relError(complexValues(v), ref::dft(ref::widen(x), false)), ref::bound(1e-13, n));
+    }
+}
