@@ -35,8 +35,8 @@ constexpr int kBlockedBits2 = 2 * kBlockBits;
 const int32_t *permutationList(int m);
 
 // A process-wide complex work vector of at least `points` points (its
-// contents are undefined). Index 0 and 1 are separate vectors. Null on
-// failure.
+// contents are undefined): index 0 serves the mixed-radix engine, index 1
+// the chirp-z convolution (which may run the former). Null on failure.
 double *workBuffer(int index, int32_t points);
 
 } // namespace fft
