@@ -376,6 +376,12 @@ TEST(FiltersSfir, HalfResponsesExpandAsDocumented) {
             ASSERT_EQ(a->points, n);
             for (int i = 0; i < n; ++i) EXPECT_NEAR(a[i], b[i], 1e-14) << c.odd << c.anti << " " << i;
             EXPECT_EQ(dsptest::realValues(ha), dsptest::realValues(hb));
+            // In place: the same outputs and history.
+            Vec v, hv;
+            ASSERT_EQ(dsp_copy(v, in), 0);
+            ASSERT_EQ(dspd_sfir(v, v, half, c.odd, c.anti, hv), 0);
+            EXPECT_EQ(dsptest::realValues(v), dsptest::realValues(a));
+            EXPECT_EQ(dsptest::realValues(hv), dsptest::realValues(ha));
         }
     }
 }
@@ -516,6 +522,22 @@ TEST(FiltersHwfilt, StateCarriesAcrossBlocksAndHoldsTheSectionSignals) {
     ASSERT_EQ(dspd_hwfilt(imp, imp, 0, st), 0);
     EXPECT_EQ(dsptest::realValues(st), (std::vector<double>{1, 0, 0, 0.25, 0, 0, 0.0625, 0, 0, 0.015625, 0, 0}));
     EXPECT_EQ(imp[0], 0.00390625);
+}
+
+TEST(FiltersHwfilt, InPlaceOnALentBufferLeavesTheCallersValues) {
+    std::vector<double> lent = {1, 2, 3, 4, 5};
+    Vec ref, st1, st2;
+    dsptest::setReal(ref, lent);
+    ASSERT_EQ(dspd_hwfilt(ref, ref, 0, st1), 0);
+    dsp_object v;
+    dsp_init(&v);
+    v.data = lent.data();
+    v.points = 5;
+    ASSERT_EQ(dspd_hwfilt(&v, &v, 0, st2), 0);
+    EXPECT_EQ(dsptest::realValues(&v), dsptest::realValues(ref));
+    EXPECT_GT(v.allocated, 0); // moved into an owned buffer
+    EXPECT_EQ(lent, (std::vector<double>{1, 2, 3, 4, 5}));
+    dsp_destroy(&v);
 }
 
 TEST(FiltersHwfilt, DefaultStateIsOneStreamUntilTheCachesAreReleased) {

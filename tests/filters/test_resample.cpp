@@ -203,15 +203,16 @@ TEST_P(FiltersRsmpStream, RandomBlocksEqualOneLongCall) {
     }
     ASSERT_EQ(joined->points, whole->points);
     const auto a = values(joined), b = values(whole);
-    // The carried offset is rounded once per block: positions agree to a
-    // few ulps.
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_LE(std::abs(a[i] - b[i]), 1e-12) << i;
+    // The carried offset f + (i − n) is exact (f lies on the grid of the
+    // value it was counted down from), so every block takes the same path.
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FiltersRsmpStream,
                          ::testing::Values(RsmpCase{0, false, 0.37}, RsmpCase{1, false, 0.37},
                                            RsmpCase{1, true, 0.37}, RsmpCase{0, false, 1.0},
-                                           RsmpCase{1, true, 2.5}, RsmpCase{1, false, 0.925}));
+                                           RsmpCase{1, true, 2.5}, RsmpCase{1, false, 0.925},
+                                           RsmpCase{1, true, 1.0 / 3.0}, RsmpCase{0, false, 7.3}));
 
 TEST(FiltersRsmp, WantedCountAndAliasing) {
     Vec kernel, in, out, history;
@@ -230,6 +231,11 @@ TEST(FiltersRsmp, WantedCountAndAliasing) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(history.at(i), cd(0.5, 0.25)) << i;
     EXPECT_EQ(history[16], -0.25);
     EXPECT_EQ(history[18], 0.0);
+    // Step 0: every output at the same position, up to the wanted count.
+    out->points = 6;
+    ASSERT_EQ(dspd_rsmp(in, out, 1, kernel, 0.0, nullptr), 0);
+    ASSERT_EQ(out->points, 6);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(out.at(i), out.at(0));
     // A wanted count stops the walk; the rest of the block is not used.
     out->points = 5;
     ASSERT_EQ(dspd_rsmp(in, out, 1, kernel, 0.5, nullptr), 0);
