@@ -14,7 +14,7 @@ namespace fft {
 namespace {
 
 // Chirp-z: with c[n] = e^(-iπ n²/N), X[k] = c[k] · sum x[n] c[n] conj(c[k-n]),
-// a convolution done by transforms of a length M >= 2N - 1 (power of two
+// a convolution done by transforms of a length M >= 2N - 2 (power of two
 // or 2^a·3^b·5^c). The cache
 // keeps, per length, the chirp and the transformed filter
 // B = FFT(conj c, wrapped around M) / M. The inverse direction uses the
@@ -47,13 +47,14 @@ int releaseChirps() {
 
 const CacheRegistration kChirpRegistration(CacheSlot::Chirp, releaseChirps);
 
-// Length of the convolution transforms: at least 2N - 1, either the next
-// power of two or the next 2^a·3^b·5^c, whichever is estimated faster
-// (the mixed-radix engine costs more per point and stage).
+// Length of the convolution transforms: at least 2N - 2 (enough, as the
+// filter is symmetric: its entries N - 1 and -(N - 1) coincide and are
+// equal), either the next power of two or the next 2^a·3^b·5^c, whichever
+// is estimated faster (the mixed-radix engine costs more per point).
 constexpr double kMixedCost = 1.5;
 
 int64_t convolutionLength(int32_t n) {
-    const int64_t need = 2 * int64_t(n) - 1;
+    const int64_t need = 2 * int64_t(n) - 2;
     int64_t pow2 = 1;
     while (pow2 < need) pow2 *= 2;
     int64_t smooth = pow2;
