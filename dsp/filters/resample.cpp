@@ -151,9 +151,11 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
             beyond = true;
             return;
         }
-        const double d = std::ceil(f);
-        i += int64_t(d);
-        f -= d;
+        // ⌈f⌉ by truncation (0 < f < 2^52).
+        int64_t d = int64_t(f);
+        if (double(d) < f) ++d;
+        i += d;
+        f -= double(d);
     };
     int64_t count = 0;
     double *y = o->data;
@@ -170,7 +172,7 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
         advance();
         if (beyond || i > N - T) break;
         const double phi = -f * double(L);
-        int64_t ph = int64_t(std::floor(phi));
+        int64_t ph = int64_t(phi); // ⌊φ⌋: φ ≥ 0
         double frac = phi - double(ph);
         // A position that rounded onto the next sample (f = −1) reads the
         // last phase with weight 1 on its upper entry in mode 1.
