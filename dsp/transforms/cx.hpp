@@ -53,6 +53,9 @@ struct CxScalar {
     static CxScalar mulTConj(CxScalar a, const double *cc, const double *ns) {
         return mulConj(a, {cc[0], ns[1]});
     }
+    // A twiddle from a stage table applied to every point held.
+    static CxScalar mulB(CxScalar a, const double *cc, const double *ns) { return mulT(a, cc, ns); }
+    static CxScalar mulBConj(CxScalar a, const double *cc, const double *ns) { return mulTConj(a, cc, ns); }
     // One twiddle entry (c, c, -s, s) for every point held.
     static CxScalar mulE(CxScalar a, const double *e) { return mulT(a, e, e + 2); }
     static CxScalar mulEConj(CxScalar a, const double *e) { return mulTConj(a, e, e + 2); }
@@ -98,6 +101,8 @@ struct CxSse2 {
     static CxSse2 mulTConj(CxSse2 a, const double *cc, const double *ns) {
         return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
     }
+    static CxSse2 mulB(CxSse2 a, const double *cc, const double *ns) { return mulT(a, cc, ns); }
+    static CxSse2 mulBConj(CxSse2 a, const double *cc, const double *ns) { return mulTConj(a, cc, ns); }
     static CxSse2 mulE(CxSse2 a, const double *e) { return mulT(a, e, e + 2); }
     static CxSse2 mulEConj(CxSse2 a, const double *e) { return mulTConj(a, e, e + 2); }
 };
@@ -128,6 +133,12 @@ struct CxPair {
         return {_mm256_sub_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
     }
     static __m256d both(const double *p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(p)); }
+    static CxPair mulB(CxPair a, const double *cc, const double *ns) {
+        return {_mm256_add_pd(_mm256_mul_pd(a.v, both(cc)), _mm256_mul_pd(swap(a.v), both(ns)))};
+    }
+    static CxPair mulBConj(CxPair a, const double *cc, const double *ns) {
+        return {_mm256_sub_pd(_mm256_mul_pd(a.v, both(cc)), _mm256_mul_pd(swap(a.v), both(ns)))};
+    }
     static CxPair mulE(CxPair a, const double *e) {
         return {_mm256_add_pd(_mm256_mul_pd(a.v, both(e)), _mm256_mul_pd(swap(a.v), both(e + 2)))};
     }
@@ -138,12 +149,27 @@ struct CxPair {
 inline CxPair operator+(CxPair a, CxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline CxPair operator-(CxPair a, CxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline CxPair operator*(CxPair a, double r) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(r))}; }
+
+// Point i of two 16-point blocks (at x and 16 points later) in one CxPair.
+struct BlockPairIO {
+    double *x;
+    CxPair load(int i) const {
+        return {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 2 * i)), _mm_loadu_pd(x + 32 + 2 * i), 1)};
+    }
+    void store(int i, CxPair a) const {
+        _mm_storeu_pd(x + 2 * i, _mm256_castpd256_pd128(a.v));
+        _mm_storeu_pd(x + 32 + 2 * i, _mm256_extractf128_pd(a.v, 1));
+    }
+};
 #endif
 
 // Multiplication by a stored twiddle in the direction of the transform:
 // forward uses w, inverse conj(w).
 template <class V, bool Inv> inline V rotateT(V a, const double *cc, const double *ns) {
     return Inv ? V::mulTConj(a, cc, ns) : V::mulT(a, cc, ns);
+}
+template <class V, bool Inv> inline V rotateB(V a, const double *cc, const double *ns) {
+    return Inv ? V::mulBConj(a, cc, ns) : V::mulB(a, cc, ns);
 }
 template <class V, bool Inv> inline V rotateE(V a, const double *e) {
     return Inv ? V::mulEConj(a, e) : V::mulE(a, e);

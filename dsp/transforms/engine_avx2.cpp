@@ -23,8 +23,16 @@
 namespace dsp {
 namespace fft {
 
+namespace {
+struct PairedLeaves {
+    static constexpr bool kPairs = true;
+    using V = CxPair;
+    using IO = BlockPairIO;
+};
+} // namespace
+
 void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables) {
-    difTransform<CxPair, CxSse2>(x, logN, inverse, tables);
+    difTransform<CxPair, CxSse2, PairedLeaves>(x, logN, inverse, tables);
 }
 
 void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,

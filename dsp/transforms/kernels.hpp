@@ -68,28 +68,42 @@ template <class V, bool Inv> inline void leaf8(double *x) {
     for (int i = 0; i < 8; ++i) V::store(x + 2 * i, a[i]);
 }
 
+// Point i of one block of points.
+template <class V> struct PointIO {
+    double *x;
+    V load(int i) const { return V::load(x + 2 * i); }
+    void store(int i, V a) const { V::store(x + 2 * i, a); }
+};
+
 // 16-point DIF held in registers: a radix-4 stage with the sixteenth-turn
-// twiddles (table of 16 points), then four 4-point blocks.
-template <class V, bool Inv> inline void leaf16(double *x, const double *tw) {
+// twiddles (table of 16 points), then four 4-point blocks. IO gives the
+// points (of one block, or of two blocks side by side).
+template <class V, bool Inv, class IO> inline void leaf16(IO io, const double *tw) {
     V a[16];
-    for (int i = 0; i < 16; ++i) a[i] = V::load(x + 2 * i);
+    for (int i = 0; i < 16; ++i) a[i] = io.load(i);
     for (int j = 0; j < 4; ++j) {
         butterfly4<V, Inv>(a[j], a[j + 4], a[j + 8], a[j + 12]);
         if (j > 0) {
-            a[j + 4] = rotateT<V, Inv>(a[j + 4], stageCc(tw, j, 2), stageNs(tw, j, 2));
-            a[j + 8] = rotateT<V, Inv>(a[j + 8], stageCc(tw, j, 1), stageNs(tw, j, 1));
-            a[j + 12] = rotateT<V, Inv>(a[j + 12], stageCc(tw, j, 3), stageNs(tw, j, 3));
+            a[j + 4] = rotateB<V, Inv>(a[j + 4], stageCc(tw, j, 2), stageNs(tw, j, 2));
+            a[j + 8] = rotateB<V, Inv>(a[j + 8], stageCc(tw, j, 1), stageNs(tw, j, 1));
+            a[j + 12] = rotateB<V, Inv>(a[j + 12], stageCc(tw, j, 3), stageNs(tw, j, 3));
         }
     }
     for (int b = 0; b < 16; b += 4) butterfly4<V, Inv>(a[b], a[b + 1], a[b + 2], a[b + 3]);
-    for (int i = 0; i < 16; ++i) V::store(x + 2 * i, a[i]);
+    for (int i = 0; i < 16; ++i) io.store(i, a[i]);
 }
+
+// Whether 16-point leaves run two blocks at a time (PL::V, PL::IO).
+struct SingleLeaves {
+    static constexpr bool kPairs = false;
+};
 
 // The whole DIF of 2^logL points (logL >= 3), depth first. tables[l] is
 // the stage table of 2^l points for every l = logL, logL - 2, ... >= 4.
-template <class VS, class VL, bool Inv> void difRecursive(double *x, int logL, const double *const *tables) {
+template <class VS, class VL, class PL, bool Inv>
+void difRecursive(double *x, int logL, const double *const *tables) {
     if (logL == 4) {
-        leaf16<VL, Inv>(x, tables[4]);
+        leaf16<VL, Inv>(PointIO<VL>{x}, tables[4]);
         return;
     }
     if (logL == 3) {
@@ -98,19 +112,27 @@ template <class VS, class VL, bool Inv> void difRecursive(double *x, int logL, c
     }
     const int64_t q = int64_t(1) << (logL - 2);
     stage4<VS, Inv>(x, q, tables[logL]);
-    for (int k = 0; k < 4; ++k) difRecursive<VS, VL, Inv>(x + 2 * q * k, logL - 2, tables);
+    if constexpr (PL::kPairs) {
+        if (logL == 6) {
+            leaf16<typename PL::V, Inv>(typename PL::IO{x}, tables[4]);
+            leaf16<typename PL::V, Inv>(typename PL::IO{x + 64}, tables[4]);
+            return;
+        }
+    }
+    for (int k = 0; k < 4; ++k) difRecursive<VS, VL, PL, Inv>(x + 2 * q * k, logL - 2, tables);
 }
 
-template <class VS, class VL> void difTransform(double *x, int logN, bool inverse, const double *const *tables) {
+template <class VS, class VL, class PL = SingleLeaves>
+void difTransform(double *x, int logN, bool inverse, const double *const *tables) {
     if (logN == 2) {
         if (inverse)
             leaf4<VL, true>(x);
         else
             leaf4<VL, false>(x);
     } else if (inverse) {
-        difRecursive<VS, VL, true>(x, logN, tables);
+        difRecursive<VS, VL, PL, true>(x, logN, tables);
     } else {
-        difRecursive<VS, VL, false>(x, logN, tables);
+        difRecursive<VS, VL, PL, false>(x, logN, tables);
     }
 }
 
