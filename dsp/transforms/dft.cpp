@@ -15,10 +15,9 @@ namespace {
 
 // Chirp-z: with c[n] = e^(-iπ n²/N), X[k] = c[k] · sum x[n] c[n] conj(c[k-n]),
 // a convolution done by transforms of a length M >= 2N - 2 (power of two
-// or 2^a·3^b·5^c). The cache
-// keeps, per length, the chirp and the transformed filter
-// B = FFT(conj c, wrapped around M) / M. The inverse direction uses the
-// same entry: IDFT(x) = conj(DFT(conj x)).
+// or 2^a·3^b·5^c). The cache keeps, for the last few lengths, the chirp
+// and the transformed filter B = FFT(conj c, wrapped around M) / M. The
+// inverse direction uses the same entry: IDFT(x) = conj(DFT(conj x)).
 struct ChirpEntry {
     int32_t n = 0;
     int32_t m = 0;
