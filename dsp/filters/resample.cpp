@@ -25,37 +25,52 @@ struct Window {
 // y_j = Σ over k = 0..T−1 of x_j[k]·w_k, accumulated in tap order.
 void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, int w, double *y) {
     typedef double v2d __attribute__((vector_size(16)));
-    for (int j = 0; j < count; j += 2) {
-        const bool pair = j + 1 < count;
-        const Window &a = batch[j];
-        const Window &b = pair ? batch[j + 1] : batch[j];
-        const double *sa = a.samples, *sb = b.samples;
-        const double *ta = a.table, *tb = b.table;
-        if (w == 2) {
-            v2d acc0 = {0.0, 0.0}, acc1 = acc0;
-            for (int64_t k = 0; k < T; ++k, sa += 2, sb += 2, ta += L, tb += L) {
-                const double wa = mode == 0 ? ta[0] : ta[0] + a.frac * (ta[1] - ta[0]);
-                const double wb = mode == 0 ? tb[0] : tb[0] + b.frac * (tb[1] - tb[0]);
-                v2d xa, xb;
-                std::memcpy(&xa, sa, sizeof xa);
-                std::memcpy(&xb, sb, sizeof xb);
-                const v2d va = {wa, wa}, vb = {wb, wb};
-                acc0 += xa * va;
-                acc1 += xb * vb;
+    typedef long long v2i __attribute__((vector_size(16)));
+    auto load2 = [](const double *p) {
+        v2d v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int j = 0;
+    if (w == 2 && mode == 1) {
+        // Four complex outputs side by side; the interpolated weights of two
+        // outputs are formed in one vector (the same operations per lane).
+        for (; j + 4 <= count; j += 4) {
+            const Window &a = batch[j], &b = batch[j + 1], &c = batch[j + 2], &d = batch[j + 3];
+            const double *sa = a.samples, *sb = b.samples, *sc = c.samples, *sd = d.samples;
+            const double *ta = a.table, *tb = b.table, *tc = c.table, *td = d.table;
+            const v2d fab = {a.frac, b.frac}, fcd = {c.frac, d.frac};
+            v2d acc0 = {0.0, 0.0}, acc1 = acc0, acc2 = acc0, acc3 = acc0;
+            for (int64_t k = 0; k < T; ++k) {
+                const v2d lo01 = {ta[0], tb[0]}, hi01 = {ta[1], tb[1]};
+                const v2d lo23 = {tc[0], td[0]}, hi23 = {tc[1], td[1]};
+                const v2d w01 = lo01 + fab * (hi01 - lo01);
+                const v2d w23 = lo23 + fcd * (hi23 - lo23);
+                acc0 += load2(sa) * __builtin_shuffle(w01, v2i{0, 0});
+                acc1 += load2(sb) * __builtin_shuffle(w01, v2i{1, 1});
+                acc2 += load2(sc) * __builtin_shuffle(w23, v2i{0, 0});
+                acc3 += load2(sd) * __builtin_shuffle(w23, v2i{1, 1});
+                sa += 2, sb += 2, sc += 2, sd += 2;
+                ta += L, tb += L, tc += L, td += L;
             }
             std::memcpy(y + 2 * j, &acc0, sizeof acc0);
-            if (pair) std::memcpy(y + 2 * j + 2, &acc1, sizeof acc1);
-        } else {
-            double acc0 = 0.0, acc1 = 0.0;
-            for (int64_t k = 0; k < T; ++k, ++sa, ++sb, ta += L, tb += L) {
-                const double wa = mode == 0 ? ta[0] : ta[0] + a.frac * (ta[1] - ta[0]);
-                const double wb = mode == 0 ? tb[0] : tb[0] + b.frac * (tb[1] - tb[0]);
-                acc0 += *sa * wa;
-                acc1 += *sb * wb;
-            }
-            y[j] = acc0;
-            if (pair) y[j + 1] = acc1;
+            std::memcpy(y + 2 * j + 2, &acc1, sizeof acc1);
+            std::memcpy(y + 2 * j + 4, &acc2, sizeof acc2);
+            std::memcpy(y + 2 * j + 6, &acc3, sizeof acc3);
         }
+    }
+    for (; j < count; ++j) {
+        const Window &a = batch[j];
+        const double *sa = a.samples;
+        const double *ta = a.table;
+        double acc0 = 0.0, acc1 = 0.0;
+        for (int64_t k = 0; k < T; ++k, sa += w, ta += L) {
+            const double wa = mode == 0 ? ta[0] : ta[0] + a.frac * (ta[1] - ta[0]);
+            acc0 += sa[0] * wa;
+            if (w == 2) acc1 += sa[1] * wa;
+        }
+        y[j * w] = acc0;
+        if (w == 2) y[j * w + 1] = acc1;
     }
 }
 
