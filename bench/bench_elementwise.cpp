@@ -5,6 +5,8 @@
 // time, their ratio and the time per point.
 #include "libdsp.h"
 
+#include "report.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -141,37 +143,21 @@ void BM_memcpy_floor(benchmark::State &state) {
     setBytes(state, int(state.range(1)));
 }
 
-// Collects the mean time per iteration of every run and prints the ratio
-// table when the runs are over.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            seconds_[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+// The ratio table: each operation against the memcpy floor of its bytes.
+void printTable(const dspbench::TimeCollector &c) {
+    std::printf("\n%-11s %9s %12s %12s %7s %9s\n", "operation", "points", "time us", "floor us", "ratio",
+                "ns/point");
+    for (const OpInfo &op : kOps) {
+        for (int n : kSizes) {
+            const auto t = c.times.find("BM_" + std::string(op.name) + "/" + std::to_string(n));
+            const auto f = c.times.find("BM_memcpy_floor/" + std::to_string(n) + "/" + std::to_string(op.bytesPerPoint));
+            if (t == c.times.end() || f == c.times.end()) continue;
+            std::printf("%-11s %9d %12.2f %12.2f %7.2f %9.3f\n", op.name, n, t->second * 1e-3, f->second * 1e-3,
+                        t->second / f->second, t->second / n);
         }
     }
-
-    void printTable() const {
-        std::printf("\n%-11s %9s %12s %12s %7s %9s\n", "operation", "points", "time us", "floor us", "ratio",
-                    "ns/point");
-        for (const OpInfo &op : kOps) {
-            for (int n : kSizes) {
-                const auto t = seconds_.find("BM_" + std::string(op.name) + "/" + std::to_string(n));
-                const auto f = seconds_.find("BM_memcpy_floor/" + std::to_string(n) + "/" +
-                                             std::to_string(op.bytesPerPoint));
-                if (t == seconds_.end() || f == seconds_.end()) continue;
-                std::printf("%-11s %9d %12.2f %12.2f %7.2f %9.3f\n", op.name, n, t->second * 1e6, f->second * 1e6,
-                            t->second / f->second, t->second * 1e9 / n);
-            }
-        }
-        std::printf("ratio: operation time / time of a memcpy moving the same bytes read plus written\n");
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
+    std::printf("ratio: operation time / time of a memcpy moving the same bytes read plus written\n");
+}
 
 } // namespace
 
@@ -182,12 +168,4 @@ BENCHMARK(BM_dspi_db)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 BENCHMARK(BM_dspi_mag)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 BENCHMARK(BM_memcpy_floor)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {48, 32, 24}});
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printTable();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return dspbench::runAndReport(argc, argv, printTable); }

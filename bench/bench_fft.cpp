@@ -5,6 +5,8 @@
 // through dspi_dft.
 #include "libdsp.h"
 
+#include "report.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -90,18 +92,7 @@ void BM_fftw(benchmark::State &state) {
 #endif
 
 // Collects the per-iteration times while printing as usual.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatios(const Collector &c) {
+void printRatios(const dspbench::TimeCollector &c) {
 #if defined(DSP_HAVE_FFTW)
     auto table = [&](const char *title, const char *ours, const std::vector<int> &sizes) {
         std::printf("\n%s: time ratio dsp / FFTW (forward + inverse, in place)\n", title);
@@ -141,11 +132,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark("BM_fftw", BM_fftw)->Arg(n);
 #endif
     }
-    benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector);
-    benchmark::Shutdown();
+    const int rc = dspbench::runAndReport(argc, argv, printRatios);
     dsp_free_internal();
-    return 0;
+    return rc;
 }

@@ -9,6 +9,8 @@
 // precision.
 #include "libdsp.h"
 
+#include "report.hpp"
+
 #include <benchmark/benchmark.h>
 
 #if defined(DSP_HAVE_LIQUID)
@@ -196,18 +198,7 @@ void BM_liquid_resamp(benchmark::State &state) {
 #endif
 
 // Collects the per-iteration times while printing as usual.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatios(const Collector &c) {
+void printRatios(const dspbench::TimeCollector &c) {
 #if defined(DSP_HAVE_LIQUID)
     std::printf("\nThroughput in input samples per second, 4096-sample complex blocks.\n"
                 "Ratio = dsp / liquid-dsp (above 1: dsp faster). dsp in double precision, "
@@ -257,11 +248,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark("BM_liquid_resamp", BM_liquid_resamp)->Arg(r);
 #endif
     }
-    benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector);
-    benchmark::Shutdown();
+    const int rc = dspbench::runAndReport(argc, argv, printRatios);
     dsp_free_internal();
-    return 0;
+    return rc;
 }

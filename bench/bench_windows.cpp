@@ -8,6 +8,8 @@
 #include "libdsp.h"
 #include "windows/windows.hpp"
 
+#include "report.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -95,17 +97,7 @@ void BM_multiply(benchmark::State &state) {
     dsp_destroy(&w);
 }
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatios(const Collector &c) {
+void printRatios(const dspbench::TimeCollector &c) {
     auto get = [&](const std::string &name) {
         auto it = c.times.find(name);
         return it == c.times.end() ? NAN : it->second;
@@ -134,11 +126,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark("BM_cached", BM_cached)->Arg(code);
         benchmark::RegisterBenchmark("BM_fresh", BM_fresh)->Arg(code);
     }
-    benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector);
-    benchmark::Shutdown();
+    const int rc = dspbench::runAndReport(argc, argv, printRatios);
     dsp_free_internal();
-    return 0;
+    return rc;
 }
