@@ -44,6 +44,40 @@ void setComplex(dsp_object *v, const std::vector<std::complex<double>> &values, 
     }
 }
 
+void setPoints(dsp_object *v, const std::vector<std::complex<double>> &values, bool complexFlag) {
+    if (complexFlag) {
+        setComplex(v, values);
+        return;
+    }
+    std::vector<double> re;
+    for (const auto &x : values) re.push_back(x.real());
+    setReal(v, re);
+}
+
+std::vector<std::complex<double>> randomPoints(std::mt19937 &rng, int n, bool complexValues) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::complex<double>> v(size_t(n > 0 ? n : 0));
+    for (auto &x : v) {
+        const double re = u(rng);
+        x = {re, complexValues ? u(rng) : 0.0};
+    }
+    return v;
+}
+
+std::vector<int> randomBlocks(std::mt19937 &rng, int total, int maxBlock) {
+    std::vector<int> sizes = {0, 1};
+    int used = 1;
+    std::uniform_int_distribution<int> pick(0, maxBlock);
+    while (used < total) {
+        int n = pick(rng);
+        if (n > total - used) n = total - used;
+        sizes.push_back(n);
+        used += n;
+    }
+    sizes.push_back(0);
+    return sizes;
+}
+
 std::vector<double> realValues(const dsp_object *v) {
     std::vector<double> out;
     int n = v->points > 0 ? v->points : 0;

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 namespace dsptest {
@@ -51,6 +52,13 @@ struct FailingHeap {
 
 void setReal(dsp_object *v, const std::vector<double> &values, double delta = 1.0);
 void setComplex(dsp_object *v, const std::vector<std::complex<double>> &values, double delta = 1.0);
+// Sets v to the values, complex when complexFlag is set, else the real parts.
+void setPoints(dsp_object *v, const std::vector<std::complex<double>> &values, bool complexFlag);
+// n points uniform in [-1, 1) (imaginary parts 0 unless complexValues).
+std::vector<std::complex<double>> randomPoints(std::mt19937 &rng, int n, bool complexValues);
+// Random block sizes covering `total` for streaming tests: starts with
+// blocks of 0 and 1 points, ends with an empty block.
+std::vector<int> randomBlocks(std::mt19937 &rng, int total, int maxBlock);
 std::vector<double> realValues(const dsp_object *v);
 std::vector<std::complex<double>> complexValues(const dsp_object *v);
 

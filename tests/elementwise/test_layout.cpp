@@ -24,16 +24,6 @@ std::vector<cd> distinctPoints(int m, bool complexFlag) {
     return p;
 }
 
-void setPoints(dsp_object *v, const std::vector<cd> &p, bool complexFlag) {
-    if (complexFlag) {
-        setComplex(v, p);
-    } else {
-        std::vector<double> r;
-        for (cd z : p) r.push_back(z.real());
-        setReal(v, r);
-    }
-}
-
 double ratioScale(unsigned scaling, int from, int to) {
     if (scaling == 2 || from <= 0 || to <= 0) return 1.0;
     const double r = double(to) / from;

@@ -14,27 +14,13 @@
 #include <vector>
 
 using dsptest::Vec;
+using dsptest::randomBlocks;
+using dsptest::randomPoints;
+using dsptest::setPoints;
 using cld = std::complex<long double>;
 using cd = std::complex<double>;
 
 namespace {
-
-std::vector<cd> randomPoints(std::mt19937 &rng, int n, bool complexValues) {
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<cd> v(size_t(n > 0 ? n : 0));
-    for (auto &x : v) x = cd(u(rng), complexValues ? u(rng) : 0.0);
-    return v;
-}
-
-void setPoints(dsp_object *v, const std::vector<cd> &values, bool complexFlag) {
-    if (complexFlag) {
-        dsptest::setComplex(v, values);
-    } else {
-        std::vector<double> re;
-        for (auto &x : values) re.push_back(x.real());
-        dsptest::setReal(v, re);
-    }
-}
 
 // Direct convolution in long double: y[n] = Σ h[k]·s(n−k) with s(j) the
 // block for j ≥ 0 and history point T−1+j before it (0 without history).
@@ -58,21 +44,6 @@ std::vector<cld> directOracle(const std::vector<cd> &h, const std::vector<cd> &h
         if (bound) (*bound)[size_t(n)] = b;
     }
     return y;
-}
-
-// Random block sizes covering `total`, starting with 0 and 1.
-std::vector<int> randomBlocks(std::mt19937 &rng, int total, int maxBlock) {
-    std::vector<int> sizes = {0, 1};
-    int used = 1;
-    std::uniform_int_distribution<int> pick(0, maxBlock);
-    while (used < total) {
-        int n = pick(rng);
-        if (n > total - used) n = total - used;
-        sizes.push_back(n);
-        used += n;
-    }
-    sizes.push_back(0);
-    return sizes;
 }
 
 // Copies points [start, start + count) of src into a new vector record.
