@@ -4,18 +4,6 @@
 using namespace dsp;
 using namespace dsp::fft;
 
-namespace {
-
-void keepReal(dsp_object *v) {
-    if (!isComplex(v)) return;
-    const int32_t n = pointCount(v);
-    double *d = v->data;
-    for (int32_t i = 0; i < n; ++i) d[i] = d[2 * i];
-    v->complex = 0;
-}
-
-} // namespace
-
 extern "C" {
 
 DSP_API int dspi_hilbert(dsp_object *v) {
@@ -42,7 +30,7 @@ DSP_API int dspi_hilbert(dsp_object *v) {
         }
     }
     if (dspi_dft(v, 1) < 0) return -1;
-    if (wasReal) keepReal(v);
+    if (wasReal) dspi_real(v);
     return 0;
 }
 

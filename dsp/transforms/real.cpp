@@ -48,15 +48,6 @@ template <class V> void realPre(double *d, int32_t n, const double *w) {
     }
 }
 
-// Keeps the real parts of a complex vector.
-void keepReal(dsp_object *v) {
-    if (!isComplex(v)) return;
-    const int32_t n = pointCount(v);
-    double *d = v->data;
-    for (int32_t i = 0; i < n; ++i) d[i] = d[2 * i];
-    v->complex = 0;
-}
-
 // Widens v to a complex buffer of n points keeping the first n doubles in
 // place (no spreading), as the real transforms read them packed.
 int growPacked(dsp_object *v, int32_t n) {
@@ -173,7 +164,7 @@ DSP_API int dspi_irdft(dsp_object *v, int odd) {
     }
     if (dspi_orecon(v, odd) < 0) return -1;
     if (dspi_dft(v, 1) < 0) return -1;
-    keepReal(v);
+    dspi_real(v);
     return 0;
 }
 
