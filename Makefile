@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build demo test test-sanitize test-arm bench clean
+.PHONY: all build demo test test-sanitize test-arm bench fuzz clean
 
 all: build
 
@@ -40,5 +40,11 @@ bench:
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
 
+# The file reader's libFuzzer target (clang, ASan + UBSan) in build-fuzz/,
+# run for FUZZ_SECONDS; the corpus grows in fuzz-corpus-work/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/run-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-sanitize build-bench build-arm
+	rm -rf build build-sanitize build-bench build-arm build-fuzz
