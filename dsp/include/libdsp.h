@@ -13,8 +13,9 @@
 #ifndef LIBDSP_H
 #define LIBDSP_H
 
-#include <stdint.h>
 #include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
 
 #if defined(DSP_BUILDING_LIBRARY)
 #define DSP_API __attribute__((visibility("default")))
@@ -87,14 +88,6 @@ DSP_API int dsp_version(void);
 /* Vector files on C standard I/O streams: a raw form (header and doubles,
  * byte order detectable from the first byte), a text form with "#DSP"
  * header lines, and a one-line summary for logs. */
-#ifdef __cplusplus
-}
-#endif
-#include <stdio.h>
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 /* dspf_fwrite2 flags: the low byte selects the form; the header bits may
  * be added. */
 #define DSP_FILE_RAW 0
