@@ -21,11 +21,13 @@ struct OutBefore {
     explicit OutBefore(const dsp_object *out) : data(out->data), owned(out->allocated > 0) {}
 
     // Where operand x is to be read once out has been grown. x may be out
-    // itself (its data moved with it), or a record that borrowed out's
-    // owned buffer: when growth moved that buffer, x's old pointer is gone
-    // and its values are at the start of out's new buffer.
+    // itself (its data moved with it; a lent buffer is read where the caller
+    // keeps it, since the move copies no more than out's new size), or a
+    // record that borrowed out's owned buffer: when growth moved that
+    // buffer, x's old pointer is gone and its values are at the start of
+    // out's new buffer.
     const double *operand(const dsp_object *x, const dsp_object *out) const {
-        if (x == out) return out->data;
+        if (x == out) return (!owned && data != nullptr) ? data : out->data;
         if (owned && data != nullptr && x->data == data && out->data != data) return out->data;
         return x->data;
     }

@@ -143,6 +143,25 @@ TEST(ElementwiseBinary, AliasingMatchesSeparateCopies) {
                         ASSERT_EQ(m.fn(a, a, a), 0);
                         expectSame(a, ref2, label(m, ac, ac, n, n, "a == b == out"));
                     }
+                    { // out == a, a lent buffer: out moves to a buffer of its own (also
+                      // when it is shorter, as for dot), the caller's keeps its values
+                        std::vector<double> lent(a0->data, a0->data + requiredDoubles(a0));
+                        const std::vector<double> keep = lent;
+                        dsp_object a;
+                        dsp_init(&a);
+                        a.data = lent.data();
+                        a.points = a0->points;
+                        a.complex = a0->complex;
+                        a.delta = 9.0;
+                        Vec a1, ref;
+                        copyInto(a1, &a);
+                        ref->delta = 9.0;
+                        ASSERT_EQ(m.fn(a1, b0, ref), 0);
+                        ASSERT_EQ(m.fn(&a, b0, &a), 0);
+                        expectSame(&a, ref, label(m, ac, bc, n, nb, "out == a, lent"));
+                        EXPECT_EQ(lent, keep);
+                        dsp_destroy(&a);
+                    }
                     { // out lends a's buffer: out moves to a buffer of its own
                         Vec a;
                         copyInto(a, a0);

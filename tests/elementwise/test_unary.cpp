@@ -391,6 +391,20 @@ TEST(ElementwiseUnary, SeparateOutputMembers) {
                 ASSERT_EQ(p.into(v, v), 0);
                 check(v, "out == v");
             }
+            { // out == v, a lent buffer: out moves, the caller's values stay
+                std::vector<double> lent(v0->data, v0->data + dsp::requiredDoubles(v0));
+                const std::vector<double> keep = lent;
+                dsp_object v;
+                dsp_init(&v);
+                v.data = lent.data();
+                v.points = 13;
+                v.complex = v0->complex;
+                v.delta = 0.25;
+                ASSERT_EQ(p.into(&v, &v), 0);
+                check(&v, "out == v, lent");
+                EXPECT_EQ(lent, keep);
+                dsp_destroy(&v);
+            }
             { // out lends v's buffer
                 Vec v;
                 ASSERT_EQ(dsp_copy(v, v0), 0);
