@@ -62,13 +62,18 @@ uint32_t rand31() {
     return (d1 << 16) | ((d2 & 1u) << 15) | d3;
 }
 
-double randUniform() {
+double uniformFromDraws(int d1, int d2, int d3, int d4) {
     const double k = 1.0 / 32768.0;
-    const double d1 = rand15();
-    const double d2 = rand15();
-    const double d3 = rand15();
-    const double d4 = rand15();
-    return (((d1 * k + d2) * k + d3) * k + d4) * k;
+    const double u = (((double(d1) * k + d2) * k + d3) * k + d4) * k;
+    return u < 1.0 ? u : 0x1.fffffffffffffp-1;
+}
+
+double randUniform() {
+    const int d1 = rand15();
+    const int d2 = rand15();
+    const int d3 = rand15();
+    const int d4 = rand15();
+    return uniformFromDraws(d1, d2, d3, d4);
 }
 
 double randExponential() { return -flooredLn(randUniform()); }

@@ -19,6 +19,10 @@ void seedRand15(uint32_t seed);
 uint32_t rand31();
 // Uniform double in [0, 1) from four draws (60 random bits).
 double randUniform();
+// The uniform from given draws d1..d4 (d1 the least significant). The sum
+// rounds up to 1 for the largest draws; that case gives the largest double
+// below 1, so the range stays [0, 1).
+double uniformFromDraws(int d1, int d2, int d3, int d4);
 // Exponential value -ln u; u below the smallest normal double counts as
 // that value, so the largest result is 708.3964185322641.
 double randExponential();

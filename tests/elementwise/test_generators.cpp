@@ -192,6 +192,11 @@ TEST(GeneratorsRandom, SourceAndPrimitives) {
     EXPECT_EQ(dsp::rand31(), (d1 << 16) | ((d2 & 1) << 15) | d3);
     dsp::seedRand15(7);
     EXPECT_EQ(dsp::randUniform(), d1 * 0x1p-60 + d2 * 0x1p-45 + d3 * 0x1p-30 + d4 * 0x1p-15);
+
+    // The largest draws round the sum up to 1; the value must stay below 1.
+    EXPECT_EQ(dsp::uniformFromDraws(0, 0, 0, 0), 0.0);
+    EXPECT_EQ(dsp::uniformFromDraws(32703, 32767, 32767, 32767), 1 - 0x1p-53);
+    for (int d1 : {32704, 32767}) EXPECT_EQ(dsp::uniformFromDraws(d1, 32767, 32767, 32767), 1 - 0x1p-53) << d1;
 }
 
 // Two single-point Gaussian calls return the two values of one polar pair.
