@@ -2,6 +2,7 @@
 // Gauss-Jordan inversion, product.
 #include "matrix.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace dsp {
@@ -28,18 +29,17 @@ int gBusy = 0;
 uint64_t gAllocations = 0;
 
 MatrixStorage *allocate(uint32_t rows, uint32_t cols) {
-    auto *m = new MatrixStorage;
+    std::unique_ptr<MatrixStorage> m(new MatrixStorage);
     m->elements.assign(size_t(rows) * cols, Complex{});
     m->rows = rows;
     m->cols = cols;
     ++gAllocations;
-    return m;
+    return m.release();
 }
 
 } // namespace
 
 MatrixStorage *MatrixPool::take(uint32_t rows, uint32_t cols) {
-    ++gLive;
     if (gBusy == 0) {
         ++gBusy;
         for (auto &slot : gSlots) {
@@ -48,12 +48,16 @@ MatrixStorage *MatrixPool::take(uint32_t rows, uint32_t cols) {
                 slot = nullptr;
                 m->references = 1;
                 --gBusy;
+                ++gLive;
                 return m;
             }
         }
         --gBusy;
     }
-    return allocate(rows, cols);
+    // Counted only once it exists: a failed allocation holds nothing.
+    MatrixStorage *m = allocate(rows, cols);
+    ++gLive;
+    return m;
 }
 
 MatrixStorage *MatrixPool::wrap(const double *values, uint32_t rows, uint32_t cols) {

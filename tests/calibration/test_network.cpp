@@ -8,8 +8,28 @@
 
 #include <array>
 #include <complex>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
+
+namespace {
+// Allocations that succeed before operator new throws; -1: none fails.
+long gNewsBeforeFailure = -1;
+} // namespace
+
+// The matrices live on the built-in heap: this program's operator new can
+// be made to fail after a given number of allocations.
+void *operator new(std::size_t size) {
+    if (gNewsBeforeFailure == 0) throw std::bad_alloc();
+    if (gNewsBeforeFailure > 0) --gNewsBeforeFailure;
+    if (void *p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not pair the inlined free with a
+// new expression.
+__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -263,6 +283,44 @@ TEST(Network, MatricesShareStorageUntilWritten) {
     }
     EXPECT_EQ(MatrixPool::liveCount(), 0);
     EXPECT_EQ(MatrixPool::slotCount(), 0);
+}
+
+TEST(Network, HeapExhaustionIsReportedAndLeavesThePoolEmpty) {
+    // Each allocation of every routine fails in turn: the routine reports
+    // it, and the pool holds nothing afterwards (nor leaks).
+    Array m1(2, 0.5), m2(2, -0.5), m3(2, 0.1), a1(2), a2(2), a3(2);
+    for (size_t i = 0; i < 2; ++i) {
+        a1.set(i, 1.0);
+        a2.set(i, -1.0);
+    }
+    std::vector<Array> g(20, Array(2, 0.25));
+    Array square(4, 1.0), product(4);
+    square.set(0, 2.0);
+    for (long k = 0; k < 16; ++k) {
+        Array inverse = square;
+        int results[4];
+        gNewsBeforeFailure = k;
+        results[0] = Compute1PortTerms(m1.data(), m2.data(), m3.data(), a1.data(), a2.data(), a3.data(), 0, 2);
+        gNewsBeforeFailure = k;
+        results[1] = Correct2Port(g[0].data(), g[1].data(), g[2].data(), g[3].data(), g[4].data(), g[5].data(),
+                                  g[6].data(), g[7].data(), g[8].data(), g[9].data(), g[10].data(), g[11].data(),
+                                  g[12].data(), g[13].data(), g[14].data(), g[15].data(), g[16].data(), g[17].data(),
+                                  g[18].data(), g[19].data(), 0, 2);
+        gNewsBeforeFailure = k;
+        results[2] = MatrixMult(square.data(), square.data(), product.data(), 2, 2, 2);
+        gNewsBeforeFailure = k;
+        results[3] = invert(inverse.data(), 2);
+        gNewsBeforeFailure = -1;
+        // Success or the routine's failure value; the first allocation
+        // always fails, sixteen are enough for every routine.
+        const int success[4] = {0, 2, 4, 1}, failure[4] = {-1, 0, -1, 0};
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(results[r], k == 0 ? failure[r] : k == 15 ? success[r] : results[r]) << k << " " << r;
+            EXPECT_TRUE(results[r] == success[r] || results[r] == failure[r]) << k << " " << r;
+        }
+        EXPECT_EQ(MatrixPool::liveCount(), 0) << k;
+        EXPECT_EQ(MatrixPool::slotCount(), 0) << k;
+    }
 }
 
 } // namespace
