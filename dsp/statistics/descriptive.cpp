@@ -264,7 +264,7 @@ extern "C" DSP_API int dsps_gmean(const dsp_object *in, dsp_object *out) {
             // The product overflowed: form it again as mantissa and binary
             // exponent, so that finite samples give their true mean.
             double m = 1.0;
-            long e = 0;
+            int64_t e = 0; // millions of huge samples sum exponents beyond 2^31
             bool finite = true;
             for (int32_t i = 0; i < n; ++i) {
                 finite = finite && std::isfinite(x[i]);
@@ -274,7 +274,7 @@ extern "C" DSP_API int dsps_gmean(const dsp_object *in, dsp_object *out) {
             }
             if (!finite)
                 result = kHuge;
-            else if (m > 0.0 && std::ldexp(m, int(std::max(-2000L, std::min(2000L, e)))) >= kLogFloorInput)
+            else if (m > 0.0 && std::ldexp(m, int(std::max<int64_t>(-2000, std::min<int64_t>(2000, e)))) >= kLogFloorInput)
                 result = std::exp((std::log(m) + double(e) * kLn2) / double(n));
         } else if (p >= kLogFloorInput && n > 0) {
             result = std::exp(std::log(p) / double(n));
@@ -298,7 +298,7 @@ extern "C" DSP_API int dsps_gmean(const dsp_object *in, dsp_object *out) {
         // scaled by powers of two (exact) and keep the exponent apart.
         zr = 1.0;
         zi = 0.0;
-        long e = 0;
+        int64_t e = 0;
         for (int32_t i = 0; i < n; ++i) {
             const double ar = x[2 * i], ai = x[2 * i + 1];
             const double r = zr * ar - zi * ai;
@@ -311,7 +311,7 @@ extern "C" DSP_API int dsps_gmean(const dsp_object *in, dsp_object *out) {
             e += k;
         }
         const double ms = zr * zr + zi * zi;
-        m = std::ldexp(ms, int(std::max(-4000L, std::min(4000L, 2 * e))));
+        m = std::ldexp(ms, int(std::max<int64_t>(-4000, std::min<int64_t>(4000, 2 * e))));
         logM = std::log(ms) + 2.0 * double(e) * kLn2;
         scaled = true;
     }

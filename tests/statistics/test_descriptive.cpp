@@ -282,6 +282,19 @@ TEST(StatisticsDescriptive, HugeAndNonNumericSamples) {
     const std::complex<double> h = complexStat(dsps_hmean, {{kInf, 0}, {kNaN, 0}}, true);
     EXPECT_TRUE(std::isfinite(h.real()) && std::isfinite(h.imag()));
     EXPECT_EQ(realStat(dsps_gmean, {2, kNaN}), 0.0);
+
+    // An overflowing product's binary exponent passes 2^31 for long runs of
+    // huge samples (about 998 per sample; twice that for a complex |z|²).
+    {
+        Vec in, out;
+        setReal(in, std::vector<double>(2400000, 1e300));
+        ASSERT_EQ(dsps_gmean(in, out), 0);
+        EXPECT_NEAR(out[0], 1e300, 1e-12 * 1e300);
+        setComplex(in, std::vector<std::complex<double>>(1200000, {1e300, 0.0}));
+        ASSERT_EQ(dsps_gmean(in, out), 0);
+        EXPECT_NEAR(out.at(0).real(), 1e300, 1e-12 * 1e300);
+        EXPECT_EQ(out.at(0).imag(), 0.0);
+    }
 }
 
 TEST(StatisticsHistogram, BinsEdgesAndDroppedValues) {
