@@ -20,12 +20,13 @@ template <typename Emit>
 void tone(int32_t n, double w, double phi, Emit emit) {
     const double cw = std::cos(w);
     const double sw = std::sin(w);
-    for (int32_t b = 0; b < n; b += kToneBlock) {
+    // 64-bit block start: the last step may pass 2^31 - 1.
+    for (int64_t b = 0; b < n; b += kToneBlock) {
         const double angle = double(b) * w + phi;
         double c = std::cos(angle);
         double s = std::sin(angle);
-        const int32_t end = n - b < kToneBlock ? n : b + kToneBlock;
-        for (int32_t i = b; i < end; ++i) {
+        const int32_t end = n - b < kToneBlock ? n : int32_t(b + kToneBlock);
+        for (int32_t i = int32_t(b); i < end; ++i) {
             emit(i, c, s);
             const double nc = c * cw - s * sw;
             s = s * cw + c * sw;

@@ -122,9 +122,9 @@ void splineSecondDerivatives(const double *x, const double *y, int32_t n, double
         return j + ((dropStart && j >= 1) ? 1 : 0);
     };
     double *a = work;         // coefficient of the knot before
-    double *b = work + n;     // diagonal
-    double *c = work + 2 * n; // coefficient of the knot after
-    double *r = work + 3 * n; // right-hand side, then the solution
+    double *b = work + size_t(n);     // diagonal
+    double *c = work + 2 * size_t(n); // coefficient of the knot after
+    double *r = work + 3 * size_t(n); // right-hand side, then the solution
 
     // Start row.
     a[0] = 0.0;
