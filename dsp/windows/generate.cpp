@@ -259,12 +259,13 @@ int generateGauss(dsp_object *w, int32_t n, double sigma, int flags) {
     if (shapeWindow(w, n) < 0) return -1;
     if (n <= 0) return 0;
     const bool symmetric = (flags & wflags::symmetric) != 0;
-    if (sigma == 0.0) {
+    const double denominator = 2.0 * double(n) * double(n) * sigma * sigma;
+    if (sigma == 0.0 || denominator == 0.0) {
         // Only the centre element (both centre elements of an even
-        // symmetric window, at x = 0.5) stays.
+        // symmetric window, at x = 0.5) stays. A sigma so small that the
+        // denominator underflows is the same limit (0/0 would give NaN).
         fillByDistance(w->data, n, symmetric, [](double x) { return x < 1.0 ? 1.0 : 0.0; });
     } else {
-        const double denominator = 2.0 * double(n) * double(n) * sigma * sigma;
         fillByDistance(w->data, n, symmetric, [&](double x) { return std::exp(-(x * x) / denominator); });
     }
     normaliseNumerically(w->data, n, flags);

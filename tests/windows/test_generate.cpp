@@ -261,6 +261,11 @@ TEST(WindowGenerate, GaussianMatchesClosedForm) {
     EXPECT_EQ(dsptest::realValues(w), (std::vector<double>{0, 0, 1, 1, 0, 0}));
     ASSERT_EQ(dsp::generateGauss(w, 5, 0.0, 0), 0);
     EXPECT_EQ(dsptest::realValues(w), (std::vector<double>{0, 0, 5, 0, 0}));
+    // A sigma whose square underflows is the same limit, not 0/0.
+    ASSERT_EQ(dsp::generateGauss(w, 5, 1e-200, 0), 0);
+    EXPECT_EQ(dsptest::realValues(w), (std::vector<double>{0, 0, 5, 0, 0}));
+    ASSERT_EQ(dsp::generateGauss(w, 6, -1e-170, 6), 0);
+    EXPECT_EQ(dsptest::realValues(w), (std::vector<double>{0, 0, 1, 1, 0, 0}));
 }
 
 TEST(WindowGenerate, SincMatchesClosedForm) {
