@@ -40,9 +40,15 @@ void releaseBuffer(dsp_object *v) {
     v->allocated = 0;
 }
 
+// An empty shape needs no buffer, whatever `allocated` says (a lent record
+// may carry a negative count; allocating zero bytes for it would leak).
+static bool alreadyFits(const dsp_object *v, int64_t required) {
+    return required == 0 || (required > 0 && v->allocated >= required);
+}
+
 int growDiscarding(dsp_object *v) {
     int64_t required = checkedRequired(v->points, v->complex);
-    if (required >= 0 && v->allocated >= required) return 0;
+    if (alreadyFits(v, required)) return 0;
     if (required < 0) {
         // Too large to describe: refuse without asking any allocator.
         releaseBuffer(v);
@@ -64,7 +70,7 @@ int growDiscarding(dsp_object *v) {
 
 int growKeeping(dsp_object *v, int oldPoints, int oldComplex) {
     int64_t required = checkedRequired(v->points, v->complex);
-    if (required >= 0 && v->allocated >= required) return 0;
+    if (alreadyFits(v, required)) return 0;
     if (required < 0) {
         releaseBuffer(v);
         return -1;

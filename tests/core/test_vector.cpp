@@ -67,6 +67,18 @@ TEST(VectorRecord, LentBufferGrowth) {
         dsp_destroy(&v); // must not free the caller's buffer
         EXPECT_EQ(v.data, nullptr);
     }
+    {
+        // A lent record with a negative count and no points needs no buffer.
+        Vec v;
+        v->data = lent;
+        v->allocated = -4;
+        ASSERT_EQ(dsp_alloc(v), 0);
+        ASSERT_EQ(dsp_realloc(v, 0, 0), 0);
+        EXPECT_EQ(v->data, lent);
+        EXPECT_EQ(v->allocated, -4);
+        v->data = nullptr; // the wrapper must not see the caller's buffer
+        v->allocated = 0;
+    }
     EXPECT_EQ(lent[3], 4.0);
 }
 
