@@ -131,8 +131,8 @@ extern "C" DSP_API int dsph_rsmp_coef_alloc(dsph_rsmp_coef *c, int design) {
 
 extern "C" DSP_API int dsph_rsmp_coef_setup(dsph_rsmp_coef *c, double ratio, int force, int design) {
     if (design != 0) return -1;
-    // An infinite ratio would halve forever.
-    if (std::isinf(ratio)) return -1;
+    // An infinite ratio would halve forever (a negative one counts as 1).
+    if (std::isinf(ratio) && ratio > 0.0) return -1;
     double b = ratio > 0.0 ? ratio : 1.0;
     int h = 0;
     while (b >= 2.0) {
