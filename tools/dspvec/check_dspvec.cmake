@@ -1,5 +1,8 @@
 # Runs dspvec on files written by the library: info, conversions both ways
 # (the raw file comes back byte for byte), cat, and the errors.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+set(DSPVEC ${EMULATOR} ${DSPVEC})
+set(SAMPLE ${EMULATOR} ${SAMPLE})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
