@@ -8,12 +8,12 @@ using namespace dsp::stats;
 
 namespace {
 
-constexpr int kUseIndex = 0x1000;
-constexpr int kSearchMin = 0x2000;
+constexpr int kUseIndex = DSP_PEAK_USE_INDEX;
+constexpr int kSearchMin = DSP_PEAK_MINIMUM;
 constexpr int kInterpMask = 0x700;
-constexpr int kParabolic = 0x100;
-constexpr int kGaussian = 0x200;
-constexpr int kGaussianCubic = 0x300;
+constexpr int kParabolic = DSP_PEAK_PARABOLIC;
+constexpr int kGaussian = DSP_PEAK_GAUSSIAN;
+constexpr int kGaussianCubic = DSP_PEAK_GAUSSIAN_CUBIC;
 
 // The value searched and interpolated: the sample (real) or its squared
 // magnitude (complex, out-of-range points counting 1e100).

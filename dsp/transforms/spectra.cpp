@@ -18,10 +18,6 @@ constexpr unsigned kTwoSidedIn = 32;   // inverse: the input is two-sided
 constexpr unsigned kOddOutput = 64;    // inverse DFT: odd output length
 constexpr unsigned kRaw = 128;         // bare transform
 
-// Window flags used here.
-constexpr int kWindowLengthParam = 0x08;
-constexpr int kWindowRotateUniform = 0x10;
-
 // Placement and scaling words of the padding routines.
 constexpr unsigned kFrontScaled = 0x000;
 constexpr unsigned kFrontUnscaled = 0x002;
@@ -61,7 +57,7 @@ int dftForward(const dsp_object *in, dsp_object *out, int kind, unsigned flags) 
     if (!(flags & kRaw)) {
         const bool rotateAlways = (flags & (kPlainSums | kRotate)) != 0;
         if (!(flags & kNoWindow))
-            rc = dspi_window(out, kind, rotateAlways ? kWindowRotateUniform : 0);
+            rc = dspi_window(out, kind, rotateAlways ? DSP_WINDOW_ROTATE_UNIFORM : 0);
         else if (kind != 0 || rotateAlways)
             rc = dspi_swap_halves2(out);
         if (rc < 0) return rc;
@@ -117,7 +113,7 @@ int fftForward(const dsp_object *in, dsp_object *out, int n, double fill, int ki
     if (!(flags & kRaw)) {
         const bool rotateAlways = (flags & (kPlainSums | kRotate)) != 0;
         if (!(flags & kNoWindow))
-            rc = dspi_window2(out, kind, kWindowLengthParam | (rotateAlways ? kWindowRotateUniform : 0), u);
+            rc = dspi_window2(out, kind, DSP_WINDOW_LENGTH_PARAM | (rotateAlways ? DSP_WINDOW_ROTATE_UNIFORM : 0), u);
         else if (kind != 0 || rotateAlways)
             rc = dspi_swap_halves2(out);
         if (rc < 0) return rc;

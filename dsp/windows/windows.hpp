@@ -9,14 +9,14 @@ namespace dsp {
 
 // Window flag bits (the low two bits select the normalisation).
 namespace wflags {
-constexpr int norm_mean = 0;
-constexpr int norm_rms = 1;
-constexpr int norm_peak = 2;
+constexpr int norm_mean = DSP_WINDOW_NORM_MEAN;
+constexpr int norm_rms = DSP_WINDOW_NORM_RMS;
+constexpr int norm_peak = DSP_WINDOW_NORM_PEAK;
 constexpr int norm_mask = 3;
-constexpr int symmetric = 0x04;
-constexpr int length_param = 0x08;
-constexpr int rotate_uniform = 0x10;
-constexpr int no_rotate = 0x20;
+constexpr int symmetric = DSP_WINDOW_SYMMETRIC;
+constexpr int length_param = DSP_WINDOW_LENGTH_PARAM;
+constexpr int rotate_uniform = DSP_WINDOW_ROTATE_UNIFORM;
+constexpr int no_rotate = DSP_WINDOW_NO_ROTATE;
 // The part of the flags that shapes the generated window (the cache key).
 constexpr int shape_mask = 0x0F;
 } // namespace wflags
