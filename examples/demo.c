@@ -117,6 +117,13 @@ int main(int argc, char **argv) {
     if (dspu_subvec(&joined, &joined, 3, 4) != 0) return 1;
     print_vector("points 3..6 of that", &joined);
 
+    /* Point by point: that run times the tone (complex product), then
+     * plus the ramp (the shorter operand is zero-padded). */
+    if (dspb_mul(&joined, &tone, &joined) != 0) return 1;
+    print_vector("times the complex vector", &joined);
+    if (dspb_add(&joined, &ramp, &joined) != 0) return 1;
+    print_vector("plus the ramp", &joined);
+
     int order = 0;
     dsp_cmp(&joined, &joined, 0.0, &order);
     printf("compared with itself: %d (dsp version %d)\n", order, dsp_version());
