@@ -60,11 +60,11 @@ double roundingLevel(const double *c, int32_t n, double absZ, double level) {
 
 // ---------------------------------------------------------------- real root
 
-// p, p' and p'' at x.
-void horner3(const double *c, int32_t n, double x, double &p, double &dp, double &ddp) {
+// p, p' and p'' at x (a real or a complex argument).
+template <typename T> void horner3(const double *c, int32_t n, T x, T &p, T &dp, T &ddp) {
     p = c[n - 1];
     dp = 0.0;
-    double half = 0.0;
+    T half = 0.0;
     for (int32_t k = n - 2; k >= 0; --k) {
         half = half * x + dp;
         dp = dp * x + p;
@@ -170,18 +170,6 @@ cplx guardedDiv(cplx a, cplx b) {
 }
 
 double clampedSq(double x) { return std::fabs(x) <= kHuge ? x * x : 1e200; }
-
-void horner3(const double *c, int32_t n, cplx z, cplx &p, cplx &dp, cplx &ddp) {
-    p = c[n - 1];
-    dp = 0.0;
-    cplx half = 0.0;
-    for (int32_t k = n - 2; k >= 0; --k) {
-        half = half * z + dp;
-        dp = dp * z + p;
-        p = p * z + c[k];
-    }
-    ddp = 2.0 * half;
-}
 
 // Square root by modulus and half angle, parts clamped to ±1e100.
 cplx clampedSqrt(cplx t) {
