@@ -50,30 +50,46 @@ bool usableScratch(const dsp_object *s, const dsp_object *a, const dsp_object *b
 
 int scaleBy(dsp_object *v, double s) { return dspi_scale(v, s); }
 
+// The window (or the rotation alone) and the amplitude scale of a forward
+// spectrum; window(rotation) applies the window with the rotation flag.
+template <typename Window>
+int windowAndScale(dsp_object *out, int kind, unsigned flags, double plainSumsScale, Window window) {
+    if (flags & kRaw) return 0;
+    const bool rotateAlways = (flags & (kPlainSums | kRotate)) != 0;
+    int rc = 0;
+    if (!(flags & kNoWindow))
+        rc = window(rotateAlways ? DSP_WINDOW_ROTATE_UNIFORM : 0);
+    else if (kind != 0 || rotateAlways)
+        rc = dspi_swap_halves2(out);
+    if (rc < 0) return rc;
+    if (flags & kPlainSums) {
+        if (out->points > 0) rc = scaleBy(out, plainSumsScale);
+    } else if (!(flags & kTwoSided)) {
+        rc = scaleBy(out, 2.0);
+    }
+    return rc;
+}
+
+// The forward transform: bare, two-sided and centred (also for complex
+// records), or one-sided through the real transform.
+int transformForward(dsp_object *out, unsigned flags, bool inComplex, int (*full)(dsp_object *, int),
+                     int (*oneSided)(dsp_object *)) {
+    if (flags & kRaw) return full(out, 0);
+    if ((flags & kTwoSided) || inComplex) {
+        const int rc = full(out, 0);
+        return rc < 0 ? rc : dspi_swap_halves(out);
+    }
+    return oneSided(out);
+}
+
 int dftForward(const dsp_object *in, dsp_object *out, int kind, unsigned flags) {
     const bool inComplex = isComplex(in);
     int rc = dsp_copy(out, in);
     if (rc < 0) return rc;
-    if (!(flags & kRaw)) {
-        const bool rotateAlways = (flags & (kPlainSums | kRotate)) != 0;
-        if (!(flags & kNoWindow))
-            rc = dspi_window(out, kind, rotateAlways ? DSP_WINDOW_ROTATE_UNIFORM : 0);
-        else if (kind != 0 || rotateAlways)
-            rc = dspi_swap_halves2(out);
-        if (rc < 0) return rc;
-        if (flags & kPlainSums) {
-            if (out->points > 0) rc = scaleBy(out, double(out->points));
-        } else if (!(flags & kTwoSided)) {
-            rc = scaleBy(out, 2.0);
-        }
-        if (rc < 0) return rc;
-    }
-    if (flags & kRaw) return dspi_dft(out, 0);
-    if ((flags & kTwoSided) || inComplex) {
-        rc = dspi_dft(out, 0);
-        return rc < 0 ? rc : dspi_swap_halves(out);
-    }
-    return dspi_rdft(out);
+    rc = windowAndScale(out, kind, flags, double(out->points),
+                        [&](int rotation) { return dspi_window(out, kind, rotation); });
+    if (rc < 0) return rc;
+    return transformForward(out, flags, inComplex, dspi_dft, dspi_rdft);
 }
 
 int dftInverse(const dsp_object *in, dsp_object *out, int kind, unsigned flags) {
@@ -110,20 +126,10 @@ int fftForward(const dsp_object *in, dsp_object *out, int n, double fill, int ki
     if (double(inPoints) < u) u = double(inPoints);
     int rc = dspu_subvec(in, out, 0, tolerantCeil(u));
     if (rc < 0) return rc;
-    if (!(flags & kRaw)) {
-        const bool rotateAlways = (flags & (kPlainSums | kRotate)) != 0;
-        if (!(flags & kNoWindow))
-            rc = dspi_window2(out, kind, DSP_WINDOW_LENGTH_PARAM | (rotateAlways ? DSP_WINDOW_ROTATE_UNIFORM : 0), u);
-        else if (kind != 0 || rotateAlways)
-            rc = dspi_swap_halves2(out);
-        if (rc < 0) return rc;
-        if (flags & kPlainSums) {
-            if (out->points > 0) rc = scaleBy(out, double(d));
-        } else if (!(flags & kTwoSided)) {
-            rc = scaleBy(out, 2.0);
-        }
-        if (rc < 0) return rc;
-    }
+    rc = windowAndScale(out, kind, flags, double(d), [&](int rotation) {
+        return dspi_window2(out, kind, DSP_WINDOW_LENGTH_PARAM | rotation, u);
+    });
+    if (rc < 0) return rc;
     // Padding keeps amplitudes independent of the padded length (scaled
     // placements) and keeps a rotated record centred (split placements).
     unsigned placement;
@@ -137,12 +143,7 @@ int fftForward(const dsp_object *in, dsp_object *out, int n, double fill, int ki
         placement = kSplitScaled;
     rc = dspi_zpad2(out, d, placement);
     if (rc < 0) return rc;
-    if (flags & kRaw) return dspi_fft(out, 0);
-    if ((flags & kTwoSided) || inComplex) {
-        rc = dspi_fft(out, 0);
-        return rc < 0 ? rc : dspi_swap_halves(out);
-    }
-    return dspi_rfft(out);
+    return transformForward(out, flags, inComplex, dspi_fft, dspi_rfft);
 }
 
 int fftInverse(const dsp_object *in, dsp_object *out, int n, double fill, int kind, unsigned flags) {
