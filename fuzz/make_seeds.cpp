@@ -2,6 +2,7 @@
 // directory given as argument: one file per layout and form.
 #include "files.hpp"
 #include "internal.hpp"
+#include "rawfile.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -19,29 +20,9 @@ bool save(const std::string &name, const std::string &bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-template <typename T> void put(std::string &s, T value, bool swap) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &value, sizeof b);
-    if (swap)
-        for (size_t i = 0; i < sizeof b / 2; ++i) std::swap(b[i], b[sizeof b - 1 - i]);
-    s.append(reinterpret_cast<const char *>(b), sizeof b);
-}
-
+// A hand-made raw file with spacing 0.5.
 std::string raw(int layout, bool swap, int32_t points, int32_t complexFlag, const std::vector<double> &values) {
-    const uint32_t magic[] = {0, dsp::files::kMagic1, dsp::files::kMagic2, dsp::files::kMagic3};
-    std::string s;
-    put(s, magic[layout], swap);
-    if (layout == 3) put(s, dsp::files::kTypeDouble, swap);
-    put(s, points, swap);
-    put(s, complexFlag, swap);
-    for (size_t i = 0; i <= values.size(); ++i) {
-        const double x = i == 0 ? 0.5 : values[i - 1];
-        if (layout == 2)
-            put(s, float(x), swap);
-        else
-            put(s, x, swap);
-    }
-    return s;
+    return dsptest::rawFile(layout, swap, points, complexFlag, 0.5, values);
 }
 
 // The library's own writer into a string.

@@ -2,6 +2,7 @@
 // hostile input, the summary line, streams.
 #include "files.hpp"
 #include "internal.hpp"
+#include "rawfile.hpp"
 #include "testing.hpp"
 
 #include <gtest/gtest.h>
@@ -42,34 +43,6 @@ struct Stream {
     }
     operator FILE *() { return f; }
 };
-
-template <typename T> void put(std::string &s, T value, bool swap) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &value, sizeof b);
-    if (swap)
-        for (size_t i = 0; i < sizeof b / 2; ++i) std::swap(b[i], b[sizeof b - 1 - i]);
-    s.append(reinterpret_cast<const char *>(b), sizeof b);
-}
-
-// A raw file made by hand: layout 1 (doubles), 2 (floats) or 3 (type word
-// with element size 8), in this machine's byte order or the other.
-std::string rawFile(int layout, bool swap, int32_t points, int32_t complexFlag, double delta,
-                    const std::vector<double> &values) {
-    const uint32_t magic[] = {0, dsp::files::kMagic1, dsp::files::kMagic2, dsp::files::kMagic3};
-    std::string s;
-    put(s, magic[layout], swap);
-    if (layout == 3) put(s, dsp::files::kTypeDouble, swap);
-    put(s, points, swap);
-    put(s, complexFlag, swap);
-    for (size_t i = 0; i <= values.size(); ++i) {
-        const double x = i == 0 ? delta : values[i - 1];
-        if (layout == 2)
-            put(s, float(x), swap);
-        else
-            put(s, x, swap);
-    }
-    return s;
-}
 
 bool sameBits(const dsp_object *a, const dsp_object *b) {
     return a->points == b->points && a->complex == b->complex &&
