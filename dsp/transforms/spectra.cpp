@@ -82,6 +82,17 @@ int transformForward(dsp_object *out, unsigned flags, bool inComplex, int (*full
     return oneSided(out);
 }
 
+// The end of an inverse spectrum: undo the rotation and the forward scale.
+int unrotateAndUnscale(dsp_object *out, int kind, unsigned flags) {
+    if (kind != 0 || (flags & (kPlainSums | kRotate))) {
+        const int rc = dspi_swap_halves(out);
+        if (rc < 0) return rc;
+    }
+    if (flags & kPlainSums) return out->points > 0 ? scaleBy(out, 1.0 / double(out->points)) : 0;
+    if (!(flags & kTwoSided)) return scaleBy(out, 0.5);
+    return 0;
+}
+
 int dftForward(const dsp_object *in, dsp_object *out, int kind, unsigned flags) {
     const bool inComplex = isComplex(in);
     int rc = dsp_copy(out, in);
@@ -103,13 +114,7 @@ int dftInverse(const dsp_object *in, dsp_object *out, int kind, unsigned flags) 
         rc = dspi_irdft(out, (flags & kOddOutput) ? 1 : 0);
     }
     if (rc < 0) return rc;
-    if (kind != 0 || (flags & (kPlainSums | kRotate))) {
-        rc = dspi_swap_halves(out);
-        if (rc < 0) return rc;
-    }
-    if (flags & kPlainSums) return out->points > 0 ? scaleBy(out, 1.0 / double(out->points)) : 0;
-    if (!(flags & kTwoSided)) return scaleBy(out, 0.5);
-    return 0;
+    return unrotateAndUnscale(out, kind, flags);
 }
 
 int fftForward(const dsp_object *in, dsp_object *out, int n, double fill, int kind, unsigned flags) {
@@ -184,13 +189,7 @@ int fftInverse(const dsp_object *in, dsp_object *out, int n, double fill, int ki
         placement = kSplitScaled;
     rc = dspi_unzpad(out, e, placement);
     if (rc < 0) return rc;
-    if (kind != 0 || (flags & (kPlainSums | kRotate))) {
-        rc = dspi_swap_halves(out);
-        if (rc < 0) return rc;
-    }
-    if (flags & kPlainSums) return out->points > 0 ? scaleBy(out, 1.0 / double(out->points)) : 0;
-    if (!(flags & kTwoSided)) return scaleBy(out, 0.5);
-    return 0;
+    return unrotateAndUnscale(out, kind, flags);
 }
 
 } // namespace
