@@ -91,12 +91,7 @@ bool writeVectors(std::FILE *out, const std::string &outName, const std::vector<
                   Form form) {
     bool ok = true;
     if (form == Form::Npy) {
-        std::string why;
-        ok = npy::write(out, vectors, &why);
-        if (!why.empty()) {
-            std::fprintf(stderr, "dspvec: %s: %s\n", displayName(outName, true).c_str(), why.c_str());
-            return false;
-        }
+        ok = npy::write(out, vectors);
     } else {
         for (const dsp_object *v : vectors) ok = ok && dspf_fwrite2(v, out, int(form)) == 0;
     }
@@ -114,6 +109,11 @@ int convert(const std::vector<std::string> &args) {
     if (!readAll(in)) return 1;
     std::vector<const dsp_object *> vectors;
     for (const auto &vec : in.vectors) vectors.push_back(&vec.v);
+    std::string why;
+    if (form == Form::Npy && !npy::canWrite(vectors, &why)) {
+        complain(in.name, why);
+        return 1;
+    }
     std::FILE *out = dspf_fopen(args[2].c_str(), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "dspvec: %s: cannot create: %s\n", args[2].c_str(), std::strerror(errno));

@@ -4,8 +4,9 @@
 // is not a vector (damaged), and where.
 #include "inputs.hpp"
 
-#include "files.hpp"
 #include "npy.hpp"
+
+#include <support/vector_files.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace dspvec {
 
 namespace {
 
-namespace files = dsp::files;
+namespace files = support::files;
 
 // The raw header of the vector at `at`, as far as the bytes go.
 struct RawHeader {
@@ -80,7 +81,7 @@ std::string rawMeaning(const RawHeader &h) {
 
 const char *const kTextMeaning = "the text form: \"#DSP\" header lines and decimal values "
                                  "(16 significant digits, so not bit for bit)";
-const char *const kNpyMeaning = "numpy's array file (numpy.load reads it); it stores no spacing, so delta is 1";
+const char *const kNpyMeaning = "numpy's array file, read by numpy.load; it stores no spacing, so delta is 1";
 
 // Why the reader refused the raw vector at `at`.
 std::string rawFailure(const std::string &s, size_t at, int32_t pointsRead) {

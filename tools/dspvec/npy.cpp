@@ -203,21 +203,26 @@ bool parse(const std::string &bytes, Array *array, bool *truncated, std::string 
     return true;
 }
 
-bool write(std::FILE *out, const std::vector<const dsp_object *> &vectors, std::string *why) {
-    why->clear();
+bool canWrite(const std::vector<const dsp_object *> &vectors, std::string *why) {
     if (vectors.empty()) {
         *why = "no vector to write";
         return false;
     }
     const dsp_object &first = *vectors.front();
-    const int32_t points = first.points > 0 ? first.points : 0;
-    const bool isComplex = first.complex != 0;
     for (const dsp_object *v : vectors) {
-        if ((v->points > 0 ? v->points : 0) != points || (v->complex != 0) != isComplex) {
+        if ((v->points > 0 ? v->points : 0) != (first.points > 0 ? first.points : 0) ||
+            (v->complex != 0) != (first.complex != 0)) {
             *why = "a .npy file holds one array: its vectors must all have the same length and kind";
             return false;
         }
     }
+    return true;
+}
+
+bool write(std::FILE *out, const std::vector<const dsp_object *> &vectors) {
+    const dsp_object &first = *vectors.front();
+    const int32_t points = first.points > 0 ? first.points : 0;
+    const bool isComplex = first.complex != 0;
     std::string dict = std::string("{'descr': '") + (isComplex ? "<c16" : "<f8") + "', 'fortran_order': False, 'shape': (";
     if (vectors.size() > 1)
         dict += std::to_string(vectors.size()) + ", " + std::to_string(points) + "), }";

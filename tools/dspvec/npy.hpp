@@ -29,11 +29,13 @@ struct Array {
 // or type that cannot be read) and *why a short explanation.
 bool parse(const std::string &bytes, Array *array, bool *truncated, std::string *why);
 
-// Writes vectors as one array: one vector gives shape (N,), several of
-// equal length and kind shape (count, N); values as little-endian 8-byte
-// floats ('<f8') or 16-byte complex ('<c16'). Refuses (false, *why set)
-// vectors that differ in length or kind; false without *why for a failed
-// write.
-bool write(std::FILE *out, const std::vector<const dsp_object *> &vectors, std::string *why);
+// Whether the vectors make one array (at least one vector, all of one
+// length and kind); *why tells why not.
+bool canWrite(const std::vector<const dsp_object *> &vectors, std::string *why);
+
+// Writes vectors that canWrite accepts as one array: one vector gives
+// shape (N,), several shape (count, N); values as little-endian 8-byte
+// floats ('<f8') or 16-byte complex ('<c16'). False when a write fails.
+bool write(std::FILE *out, const std::vector<const dsp_object *> &vectors);
 
 } // namespace npy

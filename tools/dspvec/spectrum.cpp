@@ -181,6 +181,13 @@ std::string frequencyText(double f, double binWidth) {
     return text;
 }
 
+// A level with two decimals, never "-0.00".
+std::string levelText(double db) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::fabs(db) < 0.005 ? 0.0 : db);
+    return text;
+}
+
 std::string formatted(const char *format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -251,8 +258,8 @@ int spectrum(const std::vector<std::string> &args) {
         std::printf("strongest bins (local maxima within %g dB of the top, 2%% of the bins apart):\n", o.range);
         std::printf("  %10s  %18s  %10s\n", "bin", "frequency", "level dB");
         for (size_t k : peaks)
-            std::printf("  %10.0f  %18s  %10.2f\n", s.bin[k], frequencyText(s.frequency[k], s.binWidth).c_str(),
-                        s.level[k]);
+            std::printf("  %10.0f  %18s  %10s\n", s.bin[k], frequencyText(s.frequency[k], s.binWidth).c_str(),
+                        levelText(s.level[k]).c_str());
     }
     if (std::fflush(stdout) != 0) return 1;
 
@@ -274,7 +281,7 @@ int spectrum(const std::vector<std::string> &args) {
         p.markerYHeading = "level dB";
         for (size_t k : peaks)
             p.markers.push_back({s.frequency[k], s.level[k], frequencyText(s.frequency[k], s.binWidth),
-                                 formatted("%.2f", s.level[k])});
+                                 levelText(s.level[k])});
         ok = writeFile(o.svg, svg, &p) && ok;
     }
     return ok && readOk ? 0 : 1;
