@@ -1,6 +1,8 @@
 // DspVector data operations.
 #include "dsp_vector.hpp"
 
+#include <support/floors.hpp>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -146,7 +148,7 @@ double DspVector::toDb(double factor, double base, double offset, double floor) 
     double largest = -DBL_MAX;
     const int64_t n = wholeDoubles(v);
     for (int64_t i = 0; i < n; ++i) {
-        const double db = k * std::log(std::fmax(v.data[i], floor)) + offset;
+        const double db = k * support::flooredLn(std::fmax(v.data[i], floor)) + offset;
         v.data[i] = db;
         if (db > largest) largest = db;
     }

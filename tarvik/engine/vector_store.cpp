@@ -8,7 +8,7 @@
 
 namespace tarvik {
 
-VectorStore::VectorStore() { dsp_init(&object); }
+VectorStore::VectorStore() : object{1.0, nullptr, 0, 0, 0, 0} {}
 
 VectorStore::~VectorStore() {
     vectorRegistry().leave(this);

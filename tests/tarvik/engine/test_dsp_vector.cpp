@@ -2,7 +2,6 @@
 // registry, element operations and transforms.
 #include "engine/dsp_vector.hpp"
 #include "tarvik_testing.hpp"
-#include "testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,16 @@ namespace {
 
 // Tolerance of a long-double oracle that is only double on the ARM target.
 constexpr double kTol = 1e-12;
+
+std::vector<cd> randomPoints(std::mt19937 &rng, int n, bool complexValues) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cd> x(static_cast<size_t>(n));
+    for (cd &z : x) {
+        const double re = u(rng);
+        z = cd(re, complexValues ? u(rng) : 0.0);
+    }
+    return x;
+}
 
 TEST(DspVectorStore, NewVectorsAreZeroFilledAndRegistered) {
     CountingHeap heap;
@@ -552,7 +562,7 @@ TEST(DspVectorTransform, ForwardTransformsAgainstDirectDft) {
     struct Case { int n; bool complexInput; };
     const Case cases[] = {{1, true}, {7, true}, {16, true}, {30, true}, {16, false}, {30, false}};
     for (const Case &c : cases) {
-        const auto x = dsptest::randomPoints(rng, c.n, c.complexInput);
+        const auto x = randomPoints(rng, c.n, c.complexInput);
         DspVector v;
         if (c.complexInput) {
             setPairs(v, x);
