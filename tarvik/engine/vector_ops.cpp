@@ -13,12 +13,6 @@ namespace tarvik {
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-
-// Doubles of the whole vector that lie inside its allocation.
-int64_t wholeDoubles(const dsp_object &v) {
-    if (v.data == nullptr || v.points <= 0 || v.allocated <= 0) return 0;
-    return std::min<int64_t>(int64_t(v.points) * (v.complex ? 2 : 1), v.allocated);
-}
 } // namespace
 
 void DspVector::assign(DspVector &source) {
@@ -87,105 +81,87 @@ int DspVector::realToComplex() {
 }
 
 void DspVector::complexToReal() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (!v.complex) return;
-    const int64_t n = wholeDoubles(v) / 2;
-    for (int64_t i = 0; i < n; ++i) v.data[i] = v.data[2 * i];
-    v.complex = 0;
+    const SpanRef all = wholeSpan();
+    if (!isComplex()) return;
+    for (int i = 0; i < all.count; ++i) all.first[i] = all.first[2 * i];
+    store_->object.complex = 0;
 }
 
 void DspVector::conjugate() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (!v.complex) return;
-    const int64_t n = wholeDoubles(v) / 2;
-    for (int64_t i = 0; i < n; ++i) v.data[2 * i + 1] = -v.data[2 * i + 1];
+    const SpanRef all = wholeSpan();
+    if (!isComplex()) return;
+    for (int i = 0; i < all.count; ++i) all.first[2 * i + 1] = -all.first[2 * i + 1];
 }
 
 void DspVector::magnitude() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (!v.complex) return;
-    const int64_t n = wholeDoubles(v) / 2;
-    for (int64_t i = 0; i < n; ++i) {
-        const double re = v.data[2 * i], im = v.data[2 * i + 1];
-        v.data[i] = std::sqrt(re * re + im * im);
+    const SpanRef all = wholeSpan();
+    if (!isComplex()) return;
+    for (int i = 0; i < all.count; ++i) {
+        const double re = all.first[2 * i], im = all.first[2 * i + 1];
+        all.first[i] = std::sqrt(re * re + im * im);
     }
-    v.complex = 0;
+    store_->object.complex = 0;
 }
 
 void DspVector::power() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (v.complex) {
-        const int64_t n = wholeDoubles(v) / 2;
-        for (int64_t i = 0; i < n; ++i) {
-            const double re = v.data[2 * i], im = v.data[2 * i + 1];
-            v.data[i] = re * re + im * im;
+    const SpanRef all = wholeSpan();
+    if (isComplex()) {
+        for (int i = 0; i < all.count; ++i) {
+            const double re = all.first[2 * i], im = all.first[2 * i + 1];
+            all.first[i] = re * re + im * im;
         }
-        v.complex = 0;
+        store_->object.complex = 0;
     } else {
-        const int64_t n = wholeDoubles(v);
-        for (int64_t i = 0; i < n; ++i) v.data[i] *= v.data[i];
+        for (int i = 0; i < all.count; ++i) all.first[i] *= all.first[i];
     }
     store_->meta.scale *= store_->meta.scale;
 }
 
 void DspVector::squareRoot() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (v.complex) return;
-    const int64_t n = wholeDoubles(v);
-    for (int64_t i = 0; i < n; ++i) v.data[i] = std::sqrt(v.data[i]);
+    const SpanRef all = wholeSpan();
+    if (isComplex()) return;
+    for (int i = 0; i < all.count; ++i) all.first[i] = std::sqrt(all.first[i]);
     store_->meta.scale = std::sqrt(store_->meta.scale);
 }
 
 double DspVector::toDb(double factor, double base, double offset, double floor) {
-    consumeOneShot();
-    dsp_object &v = store_->object;
+    const ValueRun all = valuesOf(wholeSpan());
     const double k = factor / std::log(base);
     double largest = -DBL_MAX;
-    const int64_t n = wholeDoubles(v);
-    for (int64_t i = 0; i < n; ++i) {
-        const double db = k * support::flooredLn(std::fmax(v.data[i], floor)) + offset;
-        v.data[i] = db;
+    for (int64_t i = 0; i < all.n; ++i) {
+        const double db = k * support::flooredLn(std::fmax(all.p[i], floor)) + offset;
+        all.p[i] = db;
         if (db > largest) largest = db;
     }
     return largest;
 }
 
 void DspVector::fromDb(double divisor, double base) {
-    consumeOneShot();
-    dsp_object &v = store_->object;
+    const ValueRun all = valuesOf(wholeSpan());
     const double d = divisor != 0.0 ? divisor : 1.0;
-    const int64_t n = wholeDoubles(v);
-    for (int64_t i = 0; i < n; ++i) v.data[i] = std::pow(base, v.data[i] / d);
+    for (int64_t i = 0; i < all.n; ++i) all.p[i] = std::pow(base, all.p[i] / d);
 }
 
 void DspVector::shiftFrequency(double cyclesPerSample) {
     if (!isComplex()) realToComplex();
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    if (!v.complex) return;
+    const SpanRef all = wholeSpan();
+    if (!isComplex()) return;
     const double step = kTwoPi * cyclesPerSample;
     double phase = 0.0;
-    const int64_t n = wholeDoubles(v) / 2;
-    for (int64_t i = 0; i < n; ++i) {
+    for (int i = 0; i < all.count; ++i) {
         const double c = std::cos(phase), s = std::sin(phase);
-        const double re = v.data[2 * i], im = v.data[2 * i + 1];
-        v.data[2 * i] = re * c - im * s;
-        v.data[2 * i + 1] = re * s + im * c;
+        const double re = all.first[2 * i], im = all.first[2 * i + 1];
+        all.first[2 * i] = re * c - im * s;
+        all.first[2 * i + 1] = re * s + im * c;
         phase += step;
     }
 }
 
 void DspVector::swapHalves() {
-    consumeOneShot();
-    dsp_object &v = store_->object;
-    const int64_t perPoint = v.complex ? 2 : 1;
-    const int64_t n = wholeDoubles(v) / perPoint;
-    if (n > 1) std::rotate(v.data, v.data + (n + 1) / 2 * perPoint, v.data + n * perPoint);
+    const SpanRef all = wholeSpan();
+    const int perPoint = isComplex() ? 2 : 1;
+    const int64_t n = all.count;
+    if (n > 1) std::rotate(all.first, all.first + (n + 1) / 2 * perPoint, all.first + n * perPoint);
     VectorMeta &m = store_->meta;
     m.xOrigin = m.xOrigin == 0.0 ? -double(n / 2) * m.xStep : 0.0;
 }
