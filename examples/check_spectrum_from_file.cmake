@@ -1,7 +1,7 @@
 # The spectrum example on tone files written by the library: the strong
 # tone's bin, frequency and level, for a real and a complex record; a file
 # that is not there gives the usage line and exit 1.
-cmake_policy(SET CMP0007 NEW)
+cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

@@ -1,5 +1,6 @@
 # Every declaration of the public header carries a comment: the lines
 # above it, back to the comment, are only other declarations of its group.
+cmake_minimum_required(VERSION 3.25)
 file(READ ${HEADER} text)
 string(REPLACE ";" "<semicolon>" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")

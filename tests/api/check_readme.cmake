@@ -1,6 +1,7 @@
 # The README matches the tree: its C example is examples/first_steps.c
 # (which a test builds and runs), every path of its layout table exists,
-# and every folder at the top of the tree is in the table.
+# and every folder at the top of the committed tree is in the table.
+cmake_minimum_required(VERSION 3.25)
 file(READ ${README} text)
 string(FIND "${text}" "```c\n" begin)
 if(begin EQUAL -1)
@@ -21,9 +22,8 @@ string(FIND "${text}" "\n## Layout\n" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README.md has no Layout section")
 endif()
+math(EXPR at "${at}+1")
 string(SUBSTRING "${text}" ${at} -1 layout)
-string(FIND "${layout}" "\n## " next)
-string(SUBSTRING "${layout}" 1 -1 layout)
 string(FIND "${layout}" "\n## " next)
 if(NOT next EQUAL -1)
   string(SUBSTRING "${layout}" 0 ${next} layout)

@@ -24,15 +24,13 @@ using namespace dspvec;
 
 namespace {
 
-const char *const kUsageHead =
-    "usage: dspvec info FILE...\n"
-    "       dspvec convert --text|--raw|--npy IN OUT\n"
-    "       dspvec cat [--text|--raw|--summary] FILE...\n";
-const char *const kUsageTail =
-    "       dspvec --version\n"
-    "FILE, IN or OUT may be - for standard input or output. Inputs are vector\n"
-    "files (raw or text) or numpy .npy files; --npy writes one array that\n"
-    "numpy.load reads (the spacing is not kept).\n";
+const char *const kUsageHead = "usage: dspvec info FILE...\n"
+                               "       dspvec convert --text|--raw|--npy IN OUT\n"
+                               "       dspvec cat [--text|--raw|--summary] FILE...\n";
+const char *const kUsageTail = "       dspvec --version\n"
+                               "FILE, IN or OUT may be - for standard input or output. Inputs are vector\n"
+                               "files (raw or text) or numpy .npy files; --npy writes one array that\n"
+                               "numpy.load reads (the spacing is not kept).\n";
 
 void printUsage(std::FILE *to) {
     std::fputs(kUsageHead, to);

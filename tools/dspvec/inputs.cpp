@@ -224,10 +224,9 @@ bool readAll(Input &in) {
         }
         if (r < 0) {
             const long stopped = std::ftell(f);
-            const std::string why = raw ? rawFailure(in.bytes, vec.offset, vec.v.points)
-                                        : textFailure(in.bytes, vec.offset, stopped < 0 ? in.bytes.size()
-                                                                                       : size_t(stopped),
-                                                      vec.v.points);
+            const std::string why =
+                raw ? rawFailure(in.bytes, vec.offset, vec.v.points)
+                    : textFailure(in.bytes, vec.offset, stopped < 0 ? in.bytes.size() : size_t(stopped), vec.v.points);
             complain(in.name, "vector " + std::to_string(in.vectors.size() + 1) + " (at byte " + std::to_string(at) +
                                   "): " + why);
             ok = false;

@@ -49,8 +49,10 @@ bool parseDescr(const std::string &descr, ElementType *type) {
 
 std::string describe(const ElementType &t) {
     const std::string order = t.size == 1 ? "" : t.little ? "little-endian " : "big-endian ";
-    const char *what = t.kind == 'f' ? "floats" : t.kind == 'c' ? "complex floats" : t.kind == 'i' ? "integers"
-                                                                                                  : "unsigned integers";
+    const char *what = t.kind == 'f'   ? "floats"
+                       : t.kind == 'c' ? "complex floats"
+                       : t.kind == 'i' ? "integers"
+                                       : "unsigned integers";
     return "numpy .npy, " + order + std::to_string(t.size) + "-byte " + what;
 }
 
@@ -150,7 +152,8 @@ Array::~Array() {
 bool parse(const std::string &bytes, Array *array, bool *truncated, std::string *why) {
     if (bytes.size() < kMagicLength + 4) return fail(truncated, why, true, "the file ends inside the .npy header");
     const int major = static_cast<unsigned char>(bytes[kMagicLength]);
-    if (major < 1 || major > 3) return fail(truncated, why, false, ".npy version " + std::to_string(major) + " is not known");
+    if (major < 1 || major > 3)
+        return fail(truncated, why, false, ".npy version " + std::to_string(major) + " is not known");
     const size_t lengthBytes = major == 1 ? 2 : 4;
     const size_t start = kMagicLength + 2 + lengthBytes;
     if (bytes.size() < start) return fail(truncated, why, true, "the file ends inside the .npy header");
@@ -223,7 +226,8 @@ bool write(std::FILE *out, const std::vector<const dsp_object *> &vectors) {
     const dsp_object &first = *vectors.front();
     const int32_t points = first.points > 0 ? first.points : 0;
     const bool isComplex = first.complex != 0;
-    std::string dict = std::string("{'descr': '") + (isComplex ? "<c16" : "<f8") + "', 'fortran_order': False, 'shape': (";
+    std::string dict =
+        std::string("{'descr': '") + (isComplex ? "<c16" : "<f8") + "', 'fortran_order': False, 'shape': (";
     if (vectors.size() > 1)
         dict += std::to_string(vectors.size()) + ", " + std::to_string(points) + "), }";
     else

@@ -121,8 +121,8 @@ bool compute(const dsp_object &record, const Options &o, int code, Spectrum *s) 
     // A complex record is transformed two-sided without the doubling, so a
     // complex exponential of amplitude A reads A as well.
     const unsigned flags = record.complex ? 2u : 0u;
-    const int rc = o.fftLength > 0 ? paddedSpectrum(record, o.fftLength, code, flags, &out)
-                                   : dsph_dft(&record, &out, code, flags);
+    const int rc =
+        o.fftLength > 0 ? paddedSpectrum(record, o.fftLength, code, flags, &out) : dsph_dft(&record, &out, code, flags);
     bool ok = rc == 0 && dspi_mag(&out) == 0 && dspi_db(&out, 20.0) == 0;
     if (ok) {
         s->twoSided = record.complex != 0;
@@ -159,8 +159,7 @@ std::vector<size_t> strongest(const Spectrum &s, const Options &o) {
         const bool right = k + 1 == n || v > s.level[k + 1];
         if (left && right && v >= top - o.range) candidates.push_back(k);
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](size_t a, size_t b) { return s.level[a] > s.level[b]; });
+    std::stable_sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) { return s.level[a] > s.level[b]; });
     const size_t gap = std::max(kPeakGap * s.binsPerResolution, n / 50);
     for (size_t k : candidates) {
         if (found.size() >= size_t(o.peaks)) break;
@@ -224,14 +223,16 @@ int spectrum(const std::vector<std::string> &args) {
         return usageError("unknown window '" + o.window +
                           "' (for example Uniform, Hann, Hamming, Blackman, Flattop, Kaiser90, Gauss70)");
     char windowName[64];
-    if (dsp_window_to_str(code, windowName, sizeof windowName) != 0) std::snprintf(windowName, sizeof windowName, "%s", o.window.c_str());
+    if (dsp_window_to_str(code, windowName, sizeof windowName) != 0)
+        std::snprintf(windowName, sizeof windowName, "%s", o.window.c_str());
 
     Input in;
     in.name = o.file;
     const bool readOk = readAll(in);
     if (in.vectors.size() < size_t(o.vector)) {
-        if (readOk) complain(in.name, "has " + std::to_string(in.vectors.size()) + " vector(s), no vector " +
-                                          std::to_string(o.vector));
+        if (readOk)
+            complain(in.name,
+                     "has " + std::to_string(in.vectors.size()) + " vector(s), no vector " + std::to_string(o.vector));
         return 1;
     }
     const dsp_object &record = in.vectors[size_t(o.vector) - 1].v;
@@ -280,8 +281,8 @@ int spectrum(const std::vector<std::string> &args) {
         p.markerXHeading = "frequency";
         p.markerYHeading = "level dB";
         for (size_t k : peaks)
-            p.markers.push_back({s.frequency[k], s.level[k], frequencyText(s.frequency[k], s.binWidth),
-                                 levelText(s.level[k])});
+            p.markers.push_back(
+                {s.frequency[k], s.level[k], frequencyText(s.frequency[k], s.binWidth), levelText(s.level[k])});
         ok = writeFile(o.svg, svg, &p) && ok;
     }
     return ok && readOk ? 0 : 1;

@@ -12,9 +12,9 @@ namespace plot {
 namespace {
 
 // Page layout in pixels.
-constexpr double kLeft = 78;       // room for the level labels
-constexpr double kTop = 64;        // title and subtitle
-constexpr double kBottom = 58;     // frequency labels and axis title
+constexpr double kLeft = 78;   // room for the level labels
+constexpr double kTop = 64;    // title and subtitle
+constexpr double kBottom = 58; // frequency labels and axis title
 constexpr double kRight = 16;
 constexpr double kListWidth = 230; // the marker list
 constexpr int kMaxXTicks = 10;
@@ -160,7 +160,8 @@ bool writeSvg(std::FILE *out, const LinePlot &p) {
     double ystep, xstep;
     const std::vector<double> yt_ = ticks(yb, yt, kMaxYTicks, &ystep);
     const std::vector<double> xt = ticks(x0, x1, kMaxXTicks, &xstep);
-    for (double y : yt_) w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", kLeft, py(y), right, py(y));
+    for (double y : yt_)
+        w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", kLeft, py(y), right, py(y));
     for (double x : xt)
         w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", px(x), double(kTop), px(x), bottomEdge);
     w.print("</g>\n");
