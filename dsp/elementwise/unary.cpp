@@ -14,8 +14,6 @@ using namespace dsp::pointwise;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLn10 = 2.302585092994046;
 
 // A real-only function of one value over every point; -1 for a complex v.

@@ -14,12 +14,10 @@ namespace dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 6.28318530717958647692;
 // Kaiser's beta is limited so that I0(beta) stays below 1e200 (and its
 // square below that for the rms normalisation).
-constexpr double kKaiserBetaLimit = 460.51701859880916;
-constexpr double kKaiserBetaLimitRms = 230.25850929940458;
+constexpr double kKaiserBetaLimit = 2.0 * kExpLimit;
+constexpr double kKaiserBetaLimitRms = kExpLimit;
 
 template <class F> void fillByDistance(double *w, int32_t n, bool symmetric, F f) {
     if (symmetric && n % 2 == 0) {

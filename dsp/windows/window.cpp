@@ -12,7 +12,6 @@ namespace dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kCacheEntries = 16;
 
 struct CachedWindow {
