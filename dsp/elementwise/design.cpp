@@ -1,8 +1,6 @@
 // FIR design (dspc_fir), the stored filter halves (dspc_fir2) and the
 // tabulated kernels of the resampler (dspc_rsmp and its two generators).
-#include "internal.hpp"
-
-#include "filters/filters.hpp"
+#include "elementwise.hpp"
 
 #include <cmath>
 

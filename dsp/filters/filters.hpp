@@ -70,12 +70,4 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
               dsp_object *phase);
 
 } // namespace filt
-
-namespace design {
-// The stored tables of the design routines (for the tests): the filter
-// half of a dspc_fir2 code and the coefficient set of a dspc_rsmp type
-// (value 0 the width T); null and count 0 outside the tables.
-const double *storedHalf(int code, int *count);
-const double *kernelSet(int type, int *count);
-} // namespace design
 } // namespace dsp
