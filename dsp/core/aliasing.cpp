@@ -10,6 +10,10 @@ bool sharesBufferWithAny(const dsp_object *v, std::initializer_list<const dsp_ob
     return false;
 }
 
+dsp_object *usableScratch(dsp_object *scratch, dsp_object *temp, std::initializer_list<const dsp_object *> others) {
+    return scratch == nullptr || sharesBufferWithAny(scratch, others) ? temp : scratch;
+}
+
 StableInput::StableInput(const dsp_object *in, std::initializer_list<const dsp_object *> outputs) : record_(in) {
     dsp_init(&copy_);
     if (!sharesBufferWithAny(in, outputs)) return;

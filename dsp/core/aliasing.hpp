@@ -8,15 +8,23 @@
 
 namespace dsp {
 
-// The rule for state records (filter histories, decimator phases, filter
-// states, scratch vectors): one that is another record argument of the same
-// call, or shares its buffer, is refused with -1 before anything changes.
-// Outputs may be any input record; an input that an output would overwrite
-// is read from a StableInput.
+// The rules for records that are (or share their buffer with) another
+// record argument of the same call:
+// - a state record (filter history, decimator phase, filter state) is
+//   refused with -1 before anything changes: one record cannot carry the
+//   stream and be a signal too;
+// - a scratch record is replaced by a temporary for the call (its contents
+//   are nobody's concern);
+// - an output may be any input; an input that an output would overwrite is
+//   read from a StableInput.
 
 // True when v (not null) is one of the records or shares its buffer with
 // one of them (null entries are skipped).
 bool sharesBufferWithAny(const dsp_object *v, std::initializer_list<const dsp_object *> others);
+
+// The scratch record to use: scratch itself, or temp when scratch is null
+// or is (or shares its buffer with) one of the others.
+dsp_object *usableScratch(dsp_object *scratch, dsp_object *temp, std::initializer_list<const dsp_object *> others);
 
 // An input record as it was on entry, for a call that writes outputs which
 // may be that record or share its buffer: the record itself when none of

@@ -263,9 +263,7 @@ extern "C" DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s) {
 
 extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
                                  dsph_rsmp_state *s) {
-    if (sharesBufferWithAny(scratch, {in, out, &c->halving, &c->prefilter, &c->kernel}) ||
-        stateAliases(s, {in, out, scratch, &c->halving, &c->prefilter, &c->kernel}))
-        return -1;
+    if (stateAliases(s, {in, out, scratch, &c->halving, &c->prefilter, &c->kernel})) return -1;
     // The coefficient records as they were, also when out is one of them.
     // The local record copies are only read.
     const StableInput halving(&c->halving, {out}), prefilter(&c->prefilter, {out}), kernel(&c->kernel, {out});
@@ -279,8 +277,8 @@ extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_obje
     dsph_rsmp_state tempState;
     dsph_rsmp_state_init(&tempState);
     const bool streaming = s != nullptr;
-    int rc = runChain(in, out, scratch != nullptr ? scratch : &tempScratch, &coef, streaming ? s : &tempState,
-                      streaming);
+    dsp_object *work = usableScratch(scratch, &tempScratch, {in, out, &c->halving, &c->prefilter, &c->kernel});
+    int rc = runChain(in, out, work, &coef, streaming ? s : &tempState, streaming);
     if (dsph_rsmp_state_destroy(&tempState) != 0 || dsp_destroy(&tempScratch) != 0) rc = -1;
     return rc;
 }

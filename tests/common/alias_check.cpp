@@ -50,7 +50,6 @@ void expectUntouched(const dsp_object *got, const Snapshot &before, const std::s
 
 bool isOutput(Role r) { return r == Role::Out || r == Role::InOut; }
 bool isInput(Role r) { return r == Role::In || r == Role::InOut; }
-bool isState(Role r) { return r == Role::State || r == Role::Scratch; }
 
 const char *roleName(Role r) {
     switch (r) {
@@ -172,6 +171,45 @@ void stateAsOther(const AliasCase &c, int s, int x) {
     }
 }
 
+// A scratch record given as another argument, or sharing its buffer: the
+// call gives the results of a separate scratch record.
+void scratchAsOther(const AliasCase &c, int s, int x) {
+    std::vector<Snapshot> want;
+    {
+        Run r(c);
+        ASSERT_EQ(r.call(), 0);
+        want = r.snapshots();
+    }
+    auto compare = [&](Run &r, const std::string &what) {
+        for (size_t k = 0; k < c.roles.size(); ++k)
+            if (c.roles[k] != Role::Scratch || int(k) == x)
+                expectSameResult(r.ptr[k], want[k], what + ", record " + slot(c, int(k)));
+    };
+    const std::string what = c.name + ": " + slot(c, s) + " == " + slot(c, x);
+    if (!(c.make()->fixedHome(s) && c.make()->fixedHome(x))) { // two members cannot be one record
+        Run r(c);
+        dsp_object *shared;
+        if (r.setup->fixedHome(s)) {
+            shared = r.ptr[size_t(s)];
+            copyExactly(shared, r.ptr[size_t(x)]);
+        } else {
+            shared = r.ptr[size_t(x)];
+        }
+        r.ptr[size_t(s)] = r.ptr[size_t(x)] = shared;
+        ASSERT_EQ(r.call(), 0) << what;
+        compare(r, what);
+    }
+    {
+        Run r(c);
+        const dsp_object *owner = r.ptr[size_t(x)];
+        if (doubles(owner) == 0) return;
+        makeLentView(r.ptr[size_t(s)], owner);
+        const std::string how = c.name + ": " + slot(c, s) + " a lent view of " + slot(c, x);
+        ASSERT_EQ(r.call(), 0) << how;
+        compare(r, how);
+    }
+}
+
 struct PlainSetup : AliasSetup {
     std::vector<dsp_object> records;
     std::function<int(dsp_object *const *)> fn;
@@ -211,9 +249,15 @@ void checkAliasing(const AliasCase &c) {
             if (i != o && isInput(c.roles[size_t(i)])) outputAsInput(c, o, i);
     }
     for (int s = 0; s < n; ++s) {
-        if (!isState(c.roles[size_t(s)])) continue;
-        for (int x = 0; x < n; ++x)
-            if (x != s) stateAsOther(c, s, x);
+        const Role role = c.roles[size_t(s)];
+        if (role != Role::State && role != Role::Scratch) continue;
+        for (int x = 0; x < n; ++x) {
+            if (x == s) continue;
+            if (role == Role::State)
+                stateAsOther(c, s, x);
+            else if (c.roles[size_t(x)] != Role::State) // a state record is refused
+                scratchAsOther(c, s, x);
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 // Aliasing checks for routines with several record arguments: every output
 // given as each input record, and each input given as a lent view of the
 // output's owned buffer, must give what the same call gives on separate
-// copies; a state record (history, phase, state, scratch) given as another
+// copies; a state record (history, phase, filter state) given as another
 // argument, or sharing its buffer, must be refused with -1 and change
-// nothing.
+// nothing; a scratch record so given must not change any result.
 #pragma once
 
 #include "libdsp.h"
@@ -20,7 +20,7 @@ enum class Role {
     Out,   // written
     InOut, // read and written
     State, // caller-held state: must not alias another argument
-    Scratch, // work vector: as State, and its contents afterwards are free
+    Scratch, // work vector: may alias anything, its contents afterwards are free
 };
 
 // The records of one call, built afresh for every run of a case.
