@@ -6,6 +6,9 @@
 
 #include "libdsp.h"
 
+#include <support/floors.hpp>
+#include <support/rounding.hpp>
+
 #include <cmath>
 #include <cstdint>
 
@@ -14,10 +17,9 @@ namespace dsp {
 constexpr double kHuge = 1e100;
 // 100·ln 10: where e^x reaches 1e100.
 constexpr double kExpLimit = 230.25850929940458;
-// Smallest normal double: inputs of the logarithms below it are floored.
-constexpr double kLogFloorInput = 2.2250738585072014e-308;
-constexpr double kLnFloor = -708.3964185322641;
-constexpr double kLog10Floor = -307.6526555685888;
+using support::kLnFloor;
+using support::kLog10Floor;
+using support::kLogFloorInput;
 constexpr double kLog10E = 0.4342944819032518;
 
 // Point count with a negative value counted as 0.
@@ -69,15 +71,13 @@ inline double clampPart(double x) {
     if (!(x >= -kHuge)) return -kHuge;
     return x;
 }
-// Logarithm floor: inputs below the smallest normal double (zero,
-// negative, subnormal, NaN) give the logarithm of that value.
-inline double flooredLn(double x) { return x >= kLogFloorInput ? std::log(x) : kLnFloor; }
-inline double flooredLog10(double x) { return x >= kLogFloorInput ? std::log10(x) : kLog10Floor; }
-
-// Tolerant rounding: ceil/floor that forgive a few ulps of rounding error,
-// clamped to [0, 2147483647].
-int32_t tolerantCeil(double x);
-int32_t tolerantFloor(double x);
-bool tolerantEqual(double a, double b);
+// Logarithm floors, tolerant rounding and the saturating conversion live in
+// the support library, shared with the sequencer.
+using support::flooredLn;
+using support::flooredLog10;
+using support::saturatingInt;
+using support::tolerantCeil;
+using support::tolerantEqual;
+using support::tolerantFloor;
 
 } // namespace dsp

@@ -25,12 +25,12 @@ struct Window {
 // y_j = Σ over k = 0..T−1 of x_j[k]·w_k, accumulated in tap order.
 void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, int w, double *y) {
     typedef double v2d __attribute__((vector_size(16)));
-    typedef long long v2i __attribute__((vector_size(16)));
     auto load2 = [](const double *p) {
         v2d v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    auto lane = [](v2d v, int i) { return v2d{v[i], v[i]}; };
     int j = 0;
     if (w == 2 && mode == 1) {
         // Four complex outputs side by side; the interpolated weights of two
@@ -46,10 +46,10 @@ void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, in
                 const v2d lo23 = {tc[0], td[0]}, hi23 = {tc[1], td[1]};
                 const v2d w01 = lo01 + fab * (hi01 - lo01);
                 const v2d w23 = lo23 + fcd * (hi23 - lo23);
-                acc0 += load2(sa) * __builtin_shuffle(w01, v2i{0, 0});
-                acc1 += load2(sb) * __builtin_shuffle(w01, v2i{1, 1});
-                acc2 += load2(sc) * __builtin_shuffle(w23, v2i{0, 0});
-                acc3 += load2(sd) * __builtin_shuffle(w23, v2i{1, 1});
+                acc0 += load2(sa) * lane(w01, 0);
+                acc1 += load2(sb) * lane(w01, 1);
+                acc2 += load2(sc) * lane(w23, 0);
+                acc3 += load2(sd) * lane(w23, 1);
                 sa += 2, sb += 2, sc += 2, sd += 2;
                 ta += L, tb += L, tc += L, td += L;
             }

@@ -6,8 +6,9 @@
 //
 // "-" names standard input or output. Exit status: 0 success, 1 unreadable
 // input or failed output, 2 wrong usage.
-#include "files.hpp"
 #include "libdsp.h"
+
+#include <support/vector_files.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -117,10 +118,10 @@ uint32_t wordAt(const std::string &s, size_t at, bool swap) {
 // The stored form of the vector starting at `at`.
 std::string describe(const std::string &s, size_t at) {
     const int lead = static_cast<unsigned char>(s[at]);
-    if (lead != dsp::files::kRawLeadLittle && lead != dsp::files::kRawLeadBig) return "text";
+    if (lead != support::files::kRawLeadLittle && lead != support::files::kRawLeadBig) return "text";
     bool swap = false;
-    const int layout = dsp::files::rawLayout(wordAt(s, at, false), &swap);
-    const bool little = (lead == dsp::files::kRawLeadLittle);
+    const int layout = support::files::rawLayout(wordAt(s, at, false), &swap);
+    const bool little = (lead == support::files::kRawLeadLittle);
     const unsigned size = layout == 1 ? 8 : layout == 2 ? 4 : (wordAt(s, at + 4, swap) & 0xffu);
     return "raw layout " + std::to_string(layout) + ", " + (little ? "little" : "big") + "-endian, " +
            std::to_string(size) + "-byte elements";

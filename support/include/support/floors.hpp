@@ -1,0 +1,18 @@
+// Logarithm floors: inputs below the smallest normal double (zero,
+// negative, subnormal, NaN) give the logarithm of that value, so a level in
+// dB or a log-magnitude never becomes -inf or NaN.
+#pragma once
+
+#include <cmath>
+
+namespace support {
+
+// Smallest normal double: inputs of the logarithms below it are floored.
+constexpr double kLogFloorInput = 2.2250738585072014e-308;
+constexpr double kLnFloor = -708.3964185322641;
+constexpr double kLog10Floor = -307.6526555685888;
+
+inline double flooredLn(double x) { return x >= kLogFloorInput ? std::log(x) : kLnFloor; }
+inline double flooredLog10(double x) { return x >= kLogFloorInput ? std::log10(x) : kLog10Floor; }
+
+} // namespace support
