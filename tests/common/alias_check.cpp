@@ -143,8 +143,11 @@ void outputAsInput(const AliasCase &c, int o, int i) {
     }
 }
 
-void stateAsOther(const AliasCase &c, int s, int x) {
-    const std::string what = c.name + ": " + slot(c, s) + " == " + slot(c, x);
+using Judge = std::function<void(Run &r, const std::vector<Snapshot> &before, int rc, const std::string &what)>;
+
+// Runs the call with record s given as record x (the same record, then a
+// lent view of x's buffer) and lets judge look at the outcome.
+void withRecordAs(const AliasCase &c, int s, int x, const Judge &judge) {
     if (!(c.make()->fixedHome(s) && c.make()->fixedHome(x))) { // two members cannot be one record
         Run r(c);
         dsp_object *shared;
@@ -156,23 +159,29 @@ void stateAsOther(const AliasCase &c, int s, int x) {
         }
         r.ptr[size_t(s)] = r.ptr[size_t(x)] = shared;
         const std::vector<Snapshot> before = r.snapshots();
-        EXPECT_EQ(r.call(), -1) << what;
-        for (size_t k = 0; k < c.roles.size(); ++k) expectUntouched(r.ptr[k], before[k], what + ", record " + slot(c, int(k)));
+        const int rc = r.call();
+        judge(r, before, rc, c.name + ": " + slot(c, s) + " == " + slot(c, x));
     }
-    {
-        Run r(c);
-        const dsp_object *owner = r.ptr[size_t(x)];
-        if (doubles(owner) == 0) return;
-        makeLentView(r.ptr[size_t(s)], owner);
-        const std::string how = c.name + ": " + slot(c, s) + " a lent view of " + slot(c, x);
-        const std::vector<Snapshot> before = r.snapshots();
-        EXPECT_EQ(r.call(), -1) << how;
-        for (size_t k = 0; k < c.roles.size(); ++k) expectUntouched(r.ptr[k], before[k], how + ", record " + slot(c, int(k)));
-    }
+    Run r(c);
+    const dsp_object *owner = r.ptr[size_t(x)];
+    if (doubles(owner) == 0) return;
+    makeLentView(r.ptr[size_t(s)], owner);
+    const std::vector<Snapshot> before = r.snapshots();
+    const int rc = r.call();
+    judge(r, before, rc, c.name + ": " + slot(c, s) + " a lent view of " + slot(c, x));
 }
 
-// A scratch record given as another argument, or sharing its buffer: the
-// call gives the results of a separate scratch record.
+// A state record given as another argument: -1, nothing changed.
+void stateAsOther(const AliasCase &c, int s, int x) {
+    withRecordAs(c, s, x, [&](Run &r, const std::vector<Snapshot> &before, int rc, const std::string &what) {
+        EXPECT_EQ(rc, -1) << what;
+        for (size_t k = 0; k < c.roles.size(); ++k)
+            expectUntouched(r.ptr[k], before[k], what + ", record " + slot(c, int(k)));
+    });
+}
+
+// A scratch record given as another argument: the results of a separate
+// scratch record.
 void scratchAsOther(const AliasCase &c, int s, int x) {
     std::vector<Snapshot> want;
     {
@@ -180,34 +189,12 @@ void scratchAsOther(const AliasCase &c, int s, int x) {
         ASSERT_EQ(r.call(), 0);
         want = r.snapshots();
     }
-    auto compare = [&](Run &r, const std::string &what) {
+    withRecordAs(c, s, x, [&](Run &r, const std::vector<Snapshot> &, int rc, const std::string &what) {
+        ASSERT_EQ(rc, 0) << what;
         for (size_t k = 0; k < c.roles.size(); ++k)
             if (c.roles[k] != Role::Scratch || int(k) == x)
                 expectSameResult(r.ptr[k], want[k], what + ", record " + slot(c, int(k)));
-    };
-    const std::string what = c.name + ": " + slot(c, s) + " == " + slot(c, x);
-    if (!(c.make()->fixedHome(s) && c.make()->fixedHome(x))) { // two members cannot be one record
-        Run r(c);
-        dsp_object *shared;
-        if (r.setup->fixedHome(s)) {
-            shared = r.ptr[size_t(s)];
-            copyExactly(shared, r.ptr[size_t(x)]);
-        } else {
-            shared = r.ptr[size_t(x)];
-        }
-        r.ptr[size_t(s)] = r.ptr[size_t(x)] = shared;
-        ASSERT_EQ(r.call(), 0) << what;
-        compare(r, what);
-    }
-    {
-        Run r(c);
-        const dsp_object *owner = r.ptr[size_t(x)];
-        if (doubles(owner) == 0) return;
-        makeLentView(r.ptr[size_t(s)], owner);
-        const std::string how = c.name + ": " + slot(c, s) + " a lent view of " + slot(c, x);
-        ASSERT_EQ(r.call(), 0) << how;
-        compare(r, how);
-    }
+    });
 }
 
 struct PlainSetup : AliasSetup {
