@@ -1,5 +1,6 @@
 // FIR design (dspc_fir), the stored filter halves (dspc_fir2) and the
 // tabulated kernels of the resampler (dspc_rsmp and its two generators).
+#include "aliasing.hpp"
 #include "elementwise.hpp"
 
 #include <cmath>
@@ -279,7 +280,11 @@ int designTaps(dsp_object *v, unsigned type, double a, double b) {
 }
 
 // Kernel table from coefficients: cosine series or polynomial in cos θ.
-int generateKernel(dsp_object *v, const dsp_object *coef, bool cosineSeries) {
+int generateKernel(dsp_object *v, const dsp_object *coefArg, bool cosineSeries) {
+    // The coefficients as they were, also when v is the coefficient record.
+    const StableInput stable(coefArg, {v});
+    const dsp_object *coef = stable.get();
+    if (coef == nullptr) return -1;
     if (growDiscarding(v) != 0) return -1;
     const int64_t P = pointCount(v);
     const int64_t C = pointCount(coef);

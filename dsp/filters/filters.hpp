@@ -3,6 +3,7 @@
 // handling and the direct convolution kernels.
 #pragma once
 
+#include "aliasing.hpp"
 #include "internal.hpp"
 
 #include <cstdint>

@@ -174,10 +174,15 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
 using namespace dsp;
 using namespace dsp::filt;
 
-extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *taps, dsp_object *history) {
-    const int64_t T = pointCount(taps);
+extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *tapsArg,
+                                dsp_object *history) {
+    if (sharesBufferWithAny(history, {in, out, tapsArg})) return -1;
+    const int64_t T = pointCount(tapsArg);
     if (T == 0) return dsp_copy(out, in);
-    if (T - 1 > INT32_MAX) return -1;
+    // The taps as they were, also when out is the taps record.
+    const StableInput stableTaps(tapsArg, {out});
+    const dsp_object *taps = stableTaps.get();
+    if (taps == nullptr) return -1;
     dsp_object *o = out;
     dsp_object *h = history;
     if (prepareFilterOutput(in, &o, taps, &h, int32_t(T - 1), kMayAlias) != 0) return -1;
@@ -257,12 +262,16 @@ void pairedKernel(const double *x, const double *h, int64_t a, bool odd, double 
 
 } // namespace
 
-extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *half, int odd,
+extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *halfArg, int odd,
                                  int antisymmetric, dsp_object *history) {
-    const int64_t a = pointCount(half);
+    if (sharesBufferWithAny(history, {in, out, halfArg})) return -1;
+    const int64_t a = pointCount(halfArg);
     if (a == 0) return dsp_copy(out, in);
     const int64_t L = odd ? 2 * a - 1 : 2 * a;
     if (L > INT32_MAX) return -1;
+    const StableInput stableHalf(halfArg, {out});
+    const dsp_object *half = stableHalf.get();
+    if (half == nullptr) return -1;
     const int64_t N = pointCount(in);
     if (!isComplex(half) && L <= kPairedMaxTaps && N >= L - 1) {
         dsp_object *o = out;

@@ -1,6 +1,7 @@
 // Spectra under one flag word (window, zero padding, scaling, transform),
 // the record-to-record averager and the sliding correlation through the
 // FFT. These routines read their input and write a separate output.
+#include "aliasing.hpp"
 #include "internal.hpp"
 
 #include <algorithm>
@@ -40,11 +41,6 @@ struct Steps {
         if (v != nullptr && v->data == nullptr) v->points = 0;
     }
 };
-
-// True when s may serve as scratch beside the given records.
-bool usableScratch(const dsp_object *s, const dsp_object *a, const dsp_object *b, const dsp_object *c) {
-    return s != nullptr && !sameBuffer(s, a) && !sameBuffer(s, b) && !sameBuffer(s, c);
-}
 
 int scaleBy(dsp_object *v, double s) { return dspi_scale(v, s); }
 
@@ -235,7 +231,7 @@ extern "C" DSP_API int dsph_avg(const dsp_object *in, dsp_object *avg, dsp_objec
     if (in == nullptr || avg == nullptr) return -1;
     dsp_object temp;
     dsp_init(&temp);
-    dsp_object *work = usableScratch(scratch, in, avg, avg) ? scratch : &temp;
+    dsp_object *work = usableScratch(scratch, &temp, {in, avg});
     Steps step;
 
     const dsp_object *input = in;
@@ -291,7 +287,7 @@ extern "C" DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, d
     const bool outComplex = isComplex(sig) || isComplex(tpl);
     dsp_object temp;
     dsp_init(&temp);
-    dsp_object *work = usableScratch(scratch, tpl, out, sig) ? scratch : &temp;
+    dsp_object *work = usableScratch(scratch, &temp, {tpl, out, sig});
 
     // The real path needs a transform of at least 2 points (its inverse
     // rebuilds 2(M - 1) points); longer padding changes no wanted lag.
