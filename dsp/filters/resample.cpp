@@ -73,6 +73,7 @@ void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, in
 } // namespace
 
 extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int factor, dsp_object *phase) {
+    if (sharesBufferWithAny(phase, {in, out})) return -1;
     const int64_t f = factor < 1 ? 1 : factor;
     // out may be in: a lent input buffer moves when out grows, so the
     // samples are read through the pointer taken now.
@@ -106,12 +107,16 @@ extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int fact
     return finishFilterOutput();
 }
 
-extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernel,
+extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernelArg,
                                  double step, dsp_object *history) {
-    if (!(step >= 0.0)) return -1;
-    const int64_t P = pointCount(kernel);
+    if (!(step >= 0.0) || sharesBufferWithAny(history, {in, out, kernelArg})) return -1;
+    const int64_t P = pointCount(kernelArg);
     if (P <= 1) return dsp_copy(out, in);
-    if (isComplex(kernel)) return -1;
+    if (isComplex(kernelArg)) return -1;
+    // The table as it was, also when out is the kernel record.
+    const StableInput stableKernel(kernelArg, {out});
+    const dsp_object *kernel = stableKernel.get();
+    if (kernel == nullptr) return -1;
     // Every check comes before anything is changed, so a refused call
     // leaves the stream as it was.
     const double tv = kernel->data[0];
@@ -222,7 +227,7 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
 
 extern "C" DSP_API int dspd_rsmp2(const dsp_object *in, dsp_object *out, int mode, int type, double step,
                                   dsp_object *history) {
-    if (type < 0 || type > 4) return -1;
+    if (type < 0 || type > 4 || sharesBufferWithAny(history, {in, out})) return -1;
     dsp_object kernel;
     dsp_init(&kernel);
     kernel.points = kBuiltinPoints[type];
