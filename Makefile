@@ -4,23 +4,35 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
+# What `make demo` runs after the build.
+DEMO ?= ./build/examples/dsp_demo
+# Extra options for configuring build/, e.g. CMAKE_ARGS=-DRFCORE_BUILD_TESTS=OFF.
+CMAKE_ARGS ?=
+
+# The builds below run make again inside CMake; no "Entering directory"
+# lines from those.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build demo test test-sanitize test-arm bench fuzz clean
 
 all: build
 
+# The configure log is shown only when configuring fails; the lines about
+# skipped parts (tests without GoogleTest) are always shown.
 build:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	$(CMAKE) --build build -j $(JOBS)
+	@mkdir -p build
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) > build/configure.log || { cat build/configure.log; exit 1; }
+	@grep -h " are skipped" build/configure.log || true
+	@$(CMAKE) --build build -j $(JOBS)
 
 demo: build
-	./build/examples/dsp_demo
+	@$(DEMO)
 
 test: build
 	$(CTEST) --test-dir build --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDSP_SANITIZE=ON \
+	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRFCORE_SANITIZE=ON \
 	  -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
 	$(CMAKE) --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -30,13 +42,13 @@ test-sanitize:
 # compiled for the target from the sources of Debian's googletest package.
 test-arm:
 	$(CMAKE) -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armhf.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSP_GTEST_FROM_SOURCE=ON \
-	  -DDSP_BUILD_BENCH=OFF -DDSP_BUILD_FUZZ=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRFCORE_GTEST_FROM_SOURCE=ON \
+	  -DRFCORE_BUILD_BENCH=OFF -DRFCORE_BUILD_FUZZ=OFF
 	$(CMAKE) --build build-arm -j $(JOBS)
 	$(CTEST) --test-dir build-arm --output-on-failure -j $(JOBS)
 
 bench:
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDSP_BUILD_BENCH=ON -DDSP_BUILD_TESTS=OFF
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRFCORE_BUILD_BENCH=ON -DRFCORE_BUILD_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
 

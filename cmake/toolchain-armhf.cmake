@@ -4,20 +4,20 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
-set(DSP_ARM_TRIPLE arm-linux-gnueabihf)
-set(CMAKE_C_COMPILER ${DSP_ARM_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${DSP_ARM_TRIPLE}-g++)
+set(RFCORE_ARM_TRIPLE arm-linux-gnueabihf)
+set(CMAKE_C_COMPILER ${RFCORE_ARM_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${RFCORE_ARM_TRIPLE}-g++)
 
 # The target's C and C++ runtime that the cross compiler brings.
-set(DSP_ARM_SYSROOT /usr/${DSP_ARM_TRIPLE} CACHE PATH "Runtime of the ARM target")
+set(RFCORE_ARM_SYSROOT /usr/${RFCORE_ARM_TRIPLE} CACHE PATH "Runtime of the ARM target")
 
 # -Wno-psabi: silences the notes on a GCC 7.1 change of argument passing;
 # everything here is built by the one compiler.
-set(DSP_ARM_FLAGS "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -ffp-contract=off -Wno-psabi")
-set(CMAKE_C_FLAGS_INIT "${DSP_ARM_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${DSP_ARM_FLAGS}")
+set(RFCORE_ARM_FLAGS "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -ffp-contract=off -Wno-psabi")
+set(CMAKE_C_FLAGS_INIT "${RFCORE_ARM_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${RFCORE_ARM_FLAGS}")
 
-set(CMAKE_FIND_ROOT_PATH ${DSP_ARM_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH ${RFCORE_ARM_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -25,6 +25,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every test program (and GoogleTest's discovery) runs under qemu, on an
 # emulated ARMv7-A core with a VFPv3 unit.
-find_program(DSP_QEMU_ARM qemu-arm REQUIRED)
-set(DSP_QEMU_CPU cortex-a9 CACHE STRING "CPU model that qemu-arm emulates")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${DSP_QEMU_ARM} -cpu ${DSP_QEMU_CPU} -L ${DSP_ARM_SYSROOT})
+find_program(RFCORE_QEMU_ARM qemu-arm REQUIRED)
+set(RFCORE_QEMU_CPU cortex-a9 CACHE STRING "CPU model that qemu-arm emulates")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${RFCORE_QEMU_ARM} -cpu ${RFCORE_QEMU_CPU} -L ${RFCORE_ARM_SYSROOT})

@@ -1,8 +1,9 @@
 // Writes the seed corpus of the file reader's fuzz target into the
 // directory given as argument: one file per layout and form.
-#include "files.hpp"
 #include "internal.hpp"
 #include "rawfile.hpp"
+
+#include <support/vector_files.hpp>
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,9 @@
 // before use, and buffers grow only as values actually arrive, so a header
 // that claims more than the stream holds costs no more memory than the
 // values present.
-#include "files.hpp"
 #include "internal.hpp"
+
+#include <support/vector_files.hpp>
 
 #include <cctype>
 #include <cstdio>
@@ -72,7 +73,7 @@ int readRaw(dsp_object *v, FILE *f) {
     uint32_t magic;
     if (!readWord(&magic, f)) return -1;
     bool swap = false;
-    const int layout = files::rawLayout(magic, &swap);
+    const int layout = support::files::rawLayout(magic, &swap);
     if (layout == 0) return -1;
     uint32_t type = 0;
     if (layout == 3 && !readWord(&type, f)) return -1;
@@ -176,7 +177,7 @@ struct TextReader {
 
     void applyKey(const char *line) {
         char *end;
-        if (const char *s = afterKey(line, files::kKeyPoints)) {
+        if (const char *s = afterKey(line, support::files::kKeyPoints)) {
             const long long n = std::strtoll(s, &end, 10);
             if (end != s) {
                 // Counts beyond what a record can hold never match; keep
@@ -184,10 +185,10 @@ struct TextReader {
                 countDeclared = true;
                 declaredCount = n < 0 ? 0 : n > kCountLimit ? kCountLimit : n;
             }
-        } else if (const char *s = afterKey(line, files::kKeyComplex)) {
+        } else if (const char *s = afterKey(line, support::files::kKeyComplex)) {
             const long long n = std::strtoll(s, &end, 10);
             if (end != s) complexDeclared = n != 0;
-        } else if (const char *s = afterKey(line, files::kKeyDelta)) {
+        } else if (const char *s = afterKey(line, support::files::kKeyDelta)) {
             const double d = std::strtod(s, &end);
             if (end != s) v->delta = d;
         }
@@ -321,7 +322,7 @@ DSP_API int dspf_fread(dsp_object *v, FILE *f) {
     const int c = std::getc(f);
     if (c == EOF) return std::ferror(f) ? -1 : 0;
     if (std::ungetc(c, f) == EOF) return -1;
-    if (c == files::kRawLeadLittle || c == files::kRawLeadBig) return readRaw(v, f);
+    if (c == support::files::kRawLeadLittle || c == support::files::kRawLeadBig) return readRaw(v, f);
     return readText(v, f);
 }
 

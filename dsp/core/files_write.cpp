@@ -1,7 +1,8 @@
 // Vector files: opening and closing streams, and the three written forms
 // (raw, text, one-line summary).
-#include "files.hpp"
 #include "internal.hpp"
+
+#include <support/vector_files.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -14,8 +15,8 @@ template <typename T> bool writeWord(const T &value, FILE *f) { return std::fwri
 
 int writeRaw(const dsp_object *v, FILE *f, bool header, bool values) {
     if (header) {
-        const uint32_t magic = files::kMagic3;
-        const uint32_t type = files::kTypeDouble;
+        const uint32_t magic = support::files::kMagic3;
+        const uint32_t type = support::files::kTypeDouble;
         const int32_t points = v->points;
         const int32_t complexFlag = v->complex;
         const double delta = v->delta;
@@ -32,7 +33,7 @@ int writeRaw(const dsp_object *v, FILE *f, bool header, bool values) {
 
 int writeText(const dsp_object *v, FILE *f, bool header, bool values) {
     if (header) {
-        if (std::fprintf(f, "%s\n", files::kTextTitle) < 0 || std::fprintf(f, "#DSP points = %ld\n", long(v->points)) < 0 ||
+        if (std::fprintf(f, "%s\n", support::files::kTextTitle) < 0 || std::fprintf(f, "#DSP points = %ld\n", long(v->points)) < 0 ||
             std::fprintf(f, "#DSP complex = %d\n", int(v->complex)) < 0 ||
             std::fprintf(f, "#DSP type = %lu\n", 8ul) < 0 || std::fprintf(f, "#DSP delta = %.16g\n", v->delta) < 0)
             return -1;

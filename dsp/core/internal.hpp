@@ -6,6 +6,10 @@
 
 #include "libdsp.h"
 
+#include <support/constants.hpp>
+#include <support/floors.hpp>
+#include <support/rounding.hpp>
+
 #include <cmath>
 #include <cstdint>
 
@@ -14,10 +18,14 @@ namespace dsp {
 constexpr double kHuge = 1e100;
 // 100·ln 10: where e^x reaches 1e100.
 constexpr double kExpLimit = 230.25850929940458;
-// Smallest normal double: inputs of the logarithms below it are floored.
-constexpr double kLogFloorInput = 2.2250738585072014e-308;
-constexpr double kLnFloor = -708.3964185322641;
-constexpr double kLog10Floor = -307.6526555685888;
+using support::kEpsilon;
+using support::kHalfPi;
+using support::kLnFloor;
+using support::kLog10Floor;
+using support::kLogFloorInput;
+using support::kPi;
+using support::kSmallestNormal;
+using support::kTwoPi;
 constexpr double kLog10E = 0.4342944819032518;
 
 // Point count with a negative value counted as 0.
@@ -37,6 +45,20 @@ int growDiscarding(dsp_object *v);
 int growKeeping(dsp_object *v, int oldPoints, int oldComplex);
 // Release an owned buffer (hook or built-in heap) and reset the record.
 void releaseBuffer(dsp_object *v);
+
+// Smallest power of two >= n (1 for n <= 1).
+inline int64_t powerOfTwoAtLeast(int64_t n) {
+    int64_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+// log2 n when n is a positive power of two, else -1.
+inline int log2Exact(int64_t n) {
+    if (n <= 0 || (n & (n - 1)) != 0) return -1;
+    int m = 0;
+    while ((int64_t(1) << m) < n) ++m;
+    return m;
+}
 
 // True when both records use the same element buffer.
 inline bool sameBuffer(const dsp_object *a, const dsp_object *b) {
@@ -69,15 +91,13 @@ inline double clampPart(double x) {
     if (!(x >= -kHuge)) return -kHuge;
     return x;
 }
-// Logarithm floor: inputs below the smallest normal double (zero,
-// negative, subnormal, NaN) give the logarithm of that value.
-inline double flooredLn(double x) { return x >= kLogFloorInput ? std::log(x) : kLnFloor; }
-inline double flooredLog10(double x) { return x >= kLogFloorInput ? std::log10(x) : kLog10Floor; }
-
-// Tolerant rounding: ceil/floor that forgive a few ulps of rounding error,
-// clamped to [0, 2147483647].
-int32_t tolerantCeil(double x);
-int32_t tolerantFloor(double x);
-bool tolerantEqual(double a, double b);
+// Logarithm floors, tolerant rounding and the saturating conversion live in
+// the support library, shared with the sequencer.
+using support::flooredLn;
+using support::flooredLog10;
+using support::saturatingInt;
+using support::tolerantCeil;
+using support::tolerantEqual;
+using support::tolerantFloor;
 
 } // namespace dsp

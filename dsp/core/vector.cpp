@@ -1,6 +1,6 @@
 // The vector record: initialisation, release, copy, widening, padding,
 // append and compare.
-#include "internal.hpp"
+#include "aliasing.hpp"
 
 #include <cstring>
 
@@ -85,16 +85,9 @@ DSP_API int dsp_append(dsp_object *dst, const dsp_object *src) {
     if (int64_t(old) + added > INT32_MAX) return -1;
 
     // Appending a vector to itself appends a copy of its old points.
-    dsp_object self;
-    const dsp_object *from = src;
-    if (src == dst || sameBuffer(src, dst)) {
-        dsp_init(&self);
-        if (dsp_copy(&self, src) < 0) {
-            dsp_destroy(&self);
-            return -1;
-        }
-        from = &self;
-    }
+    const StableInput stable(src, {dst});
+    const dsp_object *from = stable.get();
+    if (from == nullptr) return -1;
     int rc = 0;
     if (isComplex(from) && !isComplex(dst)) rc = dspi_rtoc(dst);
     if (rc == 0) {
@@ -113,7 +106,6 @@ DSP_API int dsp_append(dsp_object *dst, const dsp_object *src) {
             }
         }
     }
-    if (from == &self) dsp_destroy(&self);
     return rc < 0 ? -1 : 0;
 }
 

@@ -1,8 +1,7 @@
 // FIR design (dspc_fir), the stored filter halves (dspc_fir2) and the
 // tabulated kernels of the resampler (dspc_rsmp and its two generators).
-#include "internal.hpp"
-
-#include "filters/filters.hpp"
+#include "aliasing.hpp"
+#include "elementwise.hpp"
 
 #include <cmath>
 
@@ -10,10 +9,8 @@ namespace dsp {
 namespace design {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 // Below this e², (cos e − 1)/e² is taken as −0.5.
-constexpr double kSmallESquared = 2.6645352591003757e-15;
+constexpr double kSmallESquared = 12.0 * kEpsilon;
 
 // Stored filter halves, first to last.
 const double kHalf100[12] = {
@@ -283,7 +280,11 @@ int designTaps(dsp_object *v, unsigned type, double a, double b) {
 }
 
 // Kernel table from coefficients: cosine series or polynomial in cos θ.
-int generateKernel(dsp_object *v, const dsp_object *coef, bool cosineSeries) {
+int generateKernel(dsp_object *v, const dsp_object *coefArg, bool cosineSeries) {
+    // The coefficients as they were, also when v is the coefficient record.
+    const StableInput stable(coefArg, {v});
+    const dsp_object *coef = stable.get();
+    if (coef == nullptr) return -1;
     if (growDiscarding(v) != 0) return -1;
     const int64_t P = pointCount(v);
     const int64_t C = pointCount(coef);

@@ -1,57 +1,21 @@
-// 15-bit pseudo-random source and the primitives built on it.
-//
-// The generator is a 64-bit linear congruential recurrence whose top 15
-// bits are returned (the high bits of such a recurrence are the
-// statistically sound ones). It is seeded once, on first use, with the
-// millisecond tick count plus a seeding counter; nothing re-seeds it except
-// seedRand15.
+// Primitives on the 15-bit random source: 31-bit integers, uniform,
+// exponential and Gaussian values.
 #include "random.hpp"
 
 #include "internal.hpp"
 
-#include <chrono>
 #include <cmath>
 
 namespace dsp {
 namespace {
 
-uint64_t gState = 0;
-bool gSeeded = false;
-uint32_t gSeedings = 0; // how many times the generator was seeded
-
 bool gGaussCached = false;
 double gGaussValue = 0.0;
 
-// Spread a 32-bit seed over the 64-bit state so that close seeds start far
-// apart.
-uint64_t mixSeed(uint32_t seed) {
-    uint64_t z = uint64_t(seed) + 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-uint32_t millisecondTicks() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-void seedWith(uint32_t seed) {
-    gState = mixSeed(seed);
-    gSeeded = true;
-    ++gSeedings;
-}
-
 } // namespace
 
-int rand15() {
-    if (!gSeeded) seedWith(millisecondTicks() + gSeedings);
-    gState = gState * 6364136223846793005ULL + 1442695040888963407ULL;
-    return int(gState >> 49);
-}
-
-void seedRand15(uint32_t seed) {
-    seedWith(seed);
+void seedRandom(uint32_t seed) {
+    support::seedRand15(seed);
     gGaussCached = false;
 }
 

@@ -1,18 +1,18 @@
-// The process-wide pseudo-random source: a generator of 15-bit values
-// (0..32767), seeded once on first use from a millisecond tick count plus a
-// seeding counter, and the primitives built on it. Internal (hidden): the
-// random generators, the shuffle and the sequencer draw from here.
+// The primitives built on the process-wide 15-bit random source of the
+// support library. Internal (hidden): the random generators and the shuffle
+// draw from here.
 #pragma once
+
+#include <support/random15.hpp>
 
 #include <cstdint>
 
 namespace dsp {
 
-// Next 15-bit value, 0..32767. Seeds the generator first if it never was.
-int rand15();
-// Seed the generator explicitly (it then counts as seeded). Tests use this
-// to get repeatable sequences; it also drops a cached Gaussian value.
-void seedRand15(uint32_t seed);
+using support::rand15;
+// Seed the 15-bit source (it then counts as seeded) and drop a cached
+// Gaussian value. Tests use this to get repeatable sequences.
+void seedRandom(uint32_t seed);
 
 // 31-bit integer from three draws d1, d2, d3: bits 16..30 = d1, bit 15 =
 // the lowest bit of d2, bits 0..14 = d3.

@@ -4,6 +4,7 @@
 #include "filters/filters.hpp"
 
 #include "caches.hpp"
+#include "simd.hpp"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -84,24 +85,13 @@ int directFir(const double *x, int64_t N, int w, const dsp_object *taps, dsp_obj
     return 0;
 }
 
-// Number of doublings from 1 to reach at least n.
-int doublings(int64_t n) {
-    int c = 0;
-    for (int64_t p = 1; p < n; p <<= 1) ++c;
-    return c;
-}
-int64_t powerOfTwoAtLeast(int64_t n) {
-    int64_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
 
 // Kernel spectrum for transform length M on the given path, reused while
 // the same taps come back.
 const dsp_object *kernelSpectrum(SpectrumCache &cache, const dsp_object *taps, int64_t M, bool realPath) {
     if (cache.length == M) {
         int result = 1;
-        const double tol = std::fabs(taps->data[0]) * 1.1102230246251565e-15;
+        const double tol = std::fabs(taps->data[0]) * (5.0 * kEpsilon);
         if (dsp_cmp(&cache.taps, taps, tol, &result) == 0 && result == 0) return &cache.spectrum;
     }
     cache.length = 0;
@@ -116,6 +106,12 @@ const dsp_object *kernelSpectrum(SpectrumCache &cache, const dsp_object *taps, i
     return s;
 }
 
+// Transform length of the fast path: N rounded up to a power of two, or
+// N + T − 1 rounded up (nothing wraps) when the direct repair of the T − 1
+// wrapped outputs, about T² products, would cost more than this many
+// times N·log2 N.
+constexpr int64_t kRepairCostFactor = 9;
+
 // Fast convolution of one block (N ≥ T − 1, real taps): circular
 // convolution of length M, direct repair of wrapped outputs, then the
 // history terms.
@@ -124,8 +120,8 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
     const int64_t T = pointCount(taps);
     const int64_t keep = T - 1;
     const bool realPath = w == 1;
-    const int64_t c = doublings(N);
-    const int64_t M = (T * T > 9 * N * c) ? powerOfTwoAtLeast(N + T - 1) : powerOfTwoAtLeast(N);
+    const int64_t c = log2Exact(powerOfTwoAtLeast(N));
+    const int64_t M = (T * T > kRepairCostFactor * N * c) ? powerOfTwoAtLeast(N + T - 1) : powerOfTwoAtLeast(N);
     // The complex spectrum must fit the 32-bit double count of a record.
     if (M > (int64_t(1) << 29)) return -1;
 
@@ -178,16 +174,22 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
 using namespace dsp;
 using namespace dsp::filt;
 
-extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *taps, dsp_object *history) {
-    const int64_t T = pointCount(taps);
+extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp_object *tapsArg,
+                                dsp_object *history) {
+    if (sharesBufferWithAny(history, {in, out, tapsArg})) return -1;
+    const int64_t T = pointCount(tapsArg);
     if (T == 0) return dsp_copy(out, in);
-    if (T - 1 > INT32_MAX) return -1;
+    // The taps as they were, also when out is the taps record.
+    const StableInput stableTaps(tapsArg, {out});
+    const dsp_object *taps = stableTaps.get();
+    if (taps == nullptr) return -1;
     dsp_object *o = out;
     dsp_object *h = history;
     if (prepareFilterOutput(in, &o, taps, &h, int32_t(T - 1), kMayAlias) != 0) return -1;
     const int64_t N = pointCount(in);
     const int w = isComplex(in) ? 2 : 1;
-    const bool fast = !isComplex(taps) && N >= T - 1 && (w == 1 ? T > 45 : T > 35);
+    const bool fast = !isComplex(taps) && N >= T - 1 &&
+                      T > (w == 1 ? kDirectMaxTapsRealInput : kDirectMaxTapsComplexInput);
     const int rc = fast ? fastFir(in, N, w, taps, o, h) : directFir(in->data, N, w, taps, o, h);
     if (rc != 0) {
         abandonFilterOutput();
@@ -199,73 +201,79 @@ extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp
 
 namespace {
 
-// Paired evaluation of a real linear-phase filter: output q uses the L
-// samples x[q .. q + L − 1] (oldest first, sample width w doubles); count in
-// doubles. y = Σ_{k<p} h[k]·(newer + s·older) + centre term.
-template <bool Anti>
+using simd::Pair;
+
+// Paired evaluation of a real linear-phase filter: output j uses the L
+// samples from x + Step·j·w on (oldest first; Step 2 evaluates only every
+// second output), sample width w doubles; count in output doubles.
+// y = Σ_{k<p} h[k]·(newer ± older) + centre term, in that order for every
+// output, so a block of outputs equals the one-output loop bit for bit.
+template <bool Anti, int Step>
 void pairedKernel(const double *x, const double *h, int64_t a, bool odd, double *y, int64_t count, int w) {
-    typedef double v2d __attribute__((vector_size(16)));
     const int64_t L = odd ? 2 * a - 1 : 2 * a;
     const int64_t p = odd ? a - 1 : a;
     const int64_t last = (L - 1) * w;
-    auto load2 = [](const double *ptr) {
-        v2d v;
-        std::memcpy(&v, ptr, sizeof v);
-        return v;
+    auto pairSum = [](const double *newer, const double *older) {
+        return Anti ? Pair::load(newer) - Pair::load(older) : Pair::load(newer) + Pair::load(older);
     };
-    int64_t q = 0;
-    for (; q + 8 <= count; q += 8) {
-        v2d a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
-        const double *older = x + q;
-        const double *newer = x + q + last;
-        for (int64_t k = 0; k < p; ++k, older += w, newer -= w) {
-            const v2d hk = {h[k], h[k]};
-            if (Anti) {
-                a0 += hk * (load2(newer) - load2(older));
-                a1 += hk * (load2(newer + 2) - load2(older + 2));
-                a2 += hk * (load2(newer + 4) - load2(older + 4));
-                a3 += hk * (load2(newer + 6) - load2(older + 6));
-            } else {
-                a0 += hk * (load2(newer) + load2(older));
-                a1 += hk * (load2(newer + 2) + load2(older + 2));
-                a2 += hk * (load2(newer + 4) + load2(older + 4));
-                a3 += hk * (load2(newer + 6) + load2(older + 6));
+    int64_t d = 0;
+    // Four pairs of output doubles at a time; the two doubles of a pair
+    // are neighbours in the input too (always for Step 1, for complex
+    // samples when Step is 2).
+    if (Step == 1 || w == 2) {
+        constexpr int64_t kIn = 2 * Step; // input doubles between the pairs
+        for (; d + 8 <= count; d += 8) {
+            Pair a0 = Pair::zero(), a1 = a0, a2 = a0, a3 = a0;
+            const double *older = x + Step * d;
+            const double *newer = older + last;
+            for (int64_t k = 0; k < p; ++k, older += w, newer -= w) {
+                const double hk = h[k];
+                a0 += pairSum(newer, older) * hk;
+                a1 += pairSum(newer + kIn, older + kIn) * hk;
+                a2 += pairSum(newer + 2 * kIn, older + 2 * kIn) * hk;
+                a3 += pairSum(newer + 3 * kIn, older + 3 * kIn) * hk;
             }
+            if (odd) {
+                const double hc = h[a - 1];
+                const double *c = x + Step * d + (a - 1) * w;
+                a0 += Pair::load(c) * hc;
+                a1 += Pair::load(c + kIn) * hc;
+                a2 += Pair::load(c + 2 * kIn) * hc;
+                a3 += Pair::load(c + 3 * kIn) * hc;
+            }
+            Pair::store(y + d, a0);
+            Pair::store(y + d + 2, a1);
+            Pair::store(y + d + 4, a2);
+            Pair::store(y + d + 6, a3);
         }
-        if (odd) {
-            const v2d hc = {h[a - 1], h[a - 1]};
-            const double *c = x + q + (a - 1) * w;
-            a0 += hc * load2(c);
-            a1 += hc * load2(c + 2);
-            a2 += hc * load2(c + 4);
-            a3 += hc * load2(c + 6);
-        }
-        std::memcpy(y + q, &a0, sizeof a0);
-        std::memcpy(y + q + 2, &a1, sizeof a1);
-        std::memcpy(y + q + 4, &a2, sizeof a2);
-        std::memcpy(y + q + 6, &a3, sizeof a3);
     }
-    for (; q < count; ++q) {
+    for (; d < count; ++d) {
+        const int64_t part = w == 2 ? d & 1 : 0;
+        const double *first = x + Step * (d - part) + part;
+        const double *older = first;
+        const double *newer = first + last;
         double acc = 0.0;
-        const double *older = x + q;
-        const double *newer = x + q + last;
         for (int64_t k = 0; k < p; ++k, older += w, newer -= w)
             acc += h[k] * (Anti ? (*newer - *older) : (*newer + *older));
-        if (odd) acc += h[a - 1] * x[q + (a - 1) * w];
-        y[q] = acc;
+        if (odd) acc += h[a - 1] * first[(a - 1) * w];
+        y[d] = acc;
     }
 }
 
 } // namespace
 
-extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *half, int odd,
+extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *halfArg, int odd,
                                  int antisymmetric, dsp_object *history) {
-    const int64_t a = pointCount(half);
+    if (sharesBufferWithAny(history, {in, out, halfArg})) return -1;
+    const int64_t a = pointCount(halfArg);
     if (a == 0) return dsp_copy(out, in);
     const int64_t L = odd ? 2 * a - 1 : 2 * a;
     if (L > INT32_MAX) return -1;
+    const StableInput stableHalf(halfArg, {out});
+    const dsp_object *half = stableHalf.get();
+    if (half == nullptr) return -1;
     const int64_t N = pointCount(in);
-    if (!isComplex(half) && L <= 60 && N >= L - 1) {
+    if (!isComplex(half) && L <= kPairedMaxTaps && N >= L - 1) {
         dsp_object *o = out;
         dsp_object *h = history;
         if (prepareFilterOutput(in, &o, half, &h, int32_t(L - 1), kMayAlias) != 0) return -1;
@@ -274,9 +282,9 @@ extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const ds
         const double *x = in->data;
         auto run = [&](const double *src, double *dst, int64_t count) {
             if (antisymmetric)
-                pairedKernel<true>(src, half->data, a, odd != 0, dst, count * w, w);
+                pairedKernel<true, 1>(src, half->data, a, odd != 0, dst, count * w, w);
             else
-                pairedKernel<false>(src, half->data, a, odd != 0, dst, count * w, w);
+                pairedKernel<false, 1>(src, half->data, a, odd != 0, dst, count * w, w);
         };
         if (keep > 0) {
             Buffer ext(2 * keep * w);
@@ -307,72 +315,6 @@ extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const ds
     return dspd_fir(in, out, f, history);
 }
 
-namespace {
-
-// Paired evaluation at every second output: output j uses the L samples
-// from x + 2j·w on (oldest first). The same sum, in the same order, as
-// pairedKernel gives for that output.
-template <bool Anti>
-void pairedEverySecond(const double *x, const double *h, int64_t a, bool odd, double *y, int64_t count, int w) {
-    typedef double v2d __attribute__((vector_size(16)));
-    const int64_t L = odd ? 2 * a - 1 : 2 * a;
-    const int64_t p = odd ? a - 1 : a;
-    const int64_t last = (L - 1) * w;
-    auto load2 = [](const double *ptr) {
-        v2d v;
-        std::memcpy(&v, ptr, sizeof v);
-        return v;
-    };
-    int64_t j = 0;
-    if (w == 2) {
-        // One complex sample per two-lane vector, four outputs at a time.
-        for (; j + 4 <= count; j += 4) {
-            v2d a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
-            const double *older = x + 4 * j;
-            const double *newer = older + last;
-            for (int64_t k = 0; k < p; ++k, older += 2, newer -= 2) {
-                const v2d hk = {h[k], h[k]};
-                if (Anti) {
-                    a0 += hk * (load2(newer) - load2(older));
-                    a1 += hk * (load2(newer + 4) - load2(older + 4));
-                    a2 += hk * (load2(newer + 8) - load2(older + 8));
-                    a3 += hk * (load2(newer + 12) - load2(older + 12));
-                } else {
-                    a0 += hk * (load2(newer) + load2(older));
-                    a1 += hk * (load2(newer + 4) + load2(older + 4));
-                    a2 += hk * (load2(newer + 8) + load2(older + 8));
-                    a3 += hk * (load2(newer + 12) + load2(older + 12));
-                }
-            }
-            if (odd) {
-                const v2d hc = {h[a - 1], h[a - 1]};
-                const double *c = x + 4 * j + (a - 1) * 2;
-                a0 += hc * load2(c);
-                a1 += hc * load2(c + 4);
-                a2 += hc * load2(c + 8);
-                a3 += hc * load2(c + 12);
-            }
-            std::memcpy(y + 2 * j, &a0, sizeof a0);
-            std::memcpy(y + 2 * j + 2, &a1, sizeof a1);
-            std::memcpy(y + 2 * j + 4, &a2, sizeof a2);
-            std::memcpy(y + 2 * j + 6, &a3, sizeof a3);
-        }
-    }
-    for (; j < count; ++j) {
-        for (int part = 0; part < w; ++part) {
-            double acc = 0.0;
-            const double *older = x + 2 * j * w + part;
-            const double *newer = older + last;
-            for (int64_t k = 0; k < p; ++k, older += w, newer -= w)
-                acc += h[k] * (Anti ? (*newer - *older) : (*newer + *older));
-            if (odd) acc += h[a - 1] * x[2 * j * w + part + (a - 1) * w];
-            y[j * w + part] = acc;
-        }
-    }
-}
-
-} // namespace
-
 namespace dsp {
 namespace filt {
 
@@ -381,7 +323,7 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
     const int64_t a = pointCount(half);
     const int64_t L = odd ? 2 * a - 1 : 2 * a;
     const int64_t N = pointCount(in);
-    if (a == 0 || isComplex(half) || L > 60 || N < L - 1 || sameBuffer(in, dst)) {
+    if (a == 0 || isComplex(half) || L > kPairedMaxTaps || N < L - 1 || sameBuffer(in, dst)) {
         if (dspd_sfir(in, dst, half, odd, 0, history) != 0) return -1;
         return dspd_deci(dst, dst, 2, phase);
     }
@@ -411,7 +353,7 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
     if (growDiscarding(dst) != 0) return -1;
     const double *x = in->data;
     auto run = [&](const double *src, double *out, int64_t n) {
-        pairedEverySecond<false>(src, half->data, a, odd != 0, out, n, w);
+        pairedKernel<false, 2>(src, half->data, a, odd != 0, out, n * w, w);
     };
     // Outputs before L − 1 reach into the history: from [history | head].
     const int64_t headCount = start < keep ? (keep - start + 1) / 2 : 0;

@@ -38,7 +38,7 @@ void runSections(const double *x, double *y, int64_t n, int w, double *s) {
 } // namespace
 
 extern "C" DSP_API int dspd_hwfilt(const dsp_object *in, dsp_object *out, int kind, dsp_object *state) {
-    if (kind != 0) return -1;
+    if (kind != 0 || sharesBufferWithAny(state, {in, out})) return -1;
     // out may be in: a lent input buffer moves when out grows, so the
     // samples are read through the pointer taken now.
     const double *x = in->data;
@@ -47,7 +47,9 @@ extern "C" DSP_API int dspd_hwfilt(const dsp_object *in, dsp_object *out, int ki
     if (prepareFilterOutput(in, &o, nullptr, &st, 12, kDefaultState) != 0) return -1;
     const int64_t n = pointCount(in);
     const int w = isComplex(in) ? 2 : 1;
-    for (int part = 0; part < w; ++part) runSections(x + part, o->data + part, n, w, st->data + part);
+    // An empty block leaves the state as it is (and may have no buffer).
+    if (n > 0)
+        for (int part = 0; part < w; ++part) runSections(x + part, o->data + part, n, w, st->data + part);
     return finishFilterOutput();
 }
 

@@ -3,73 +3,57 @@
 // newest, starting at 0; blocks of outputs only run several such sums side
 // by side, so a block result equals the one-output loop bit for bit.
 #include "filters/filters.hpp"
-
-#include <cstring>
+#include "simd.hpp"
 
 namespace dsp {
 namespace filt {
-namespace {
 
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d load2(const double *p) {
-    v2d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double *p, v2d v) { std::memcpy(p, &v, sizeof v); }
-
-} // namespace
+using simd::Pair;
 
 void realTapsKernel(const double *x, const double *hLast, int64_t J, double *y, int64_t count, int w,
                     bool accumulate) {
     int64_t q = 0;
     // Sixteen outputs (doubles) at a time: eight independent two-lane sums.
     for (; q + 16 <= count; q += 16) {
-        v2d a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+        Pair a0 = Pair::zero(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
         const double *p = x + q;
         for (int64_t j = 0; j < J; ++j, p += w) {
-            const double hj = hLast[-j];
-            const v2d h = {hj, hj};
-            a0 += h * load2(p);
-            a1 += h * load2(p + 2);
-            a2 += h * load2(p + 4);
-            a3 += h * load2(p + 6);
-            a4 += h * load2(p + 8);
-            a5 += h * load2(p + 10);
-            a6 += h * load2(p + 12);
-            a7 += h * load2(p + 14);
+            const double h = hLast[-j];
+            a0 += Pair::load(p) * h;
+            a1 += Pair::load(p + 2) * h;
+            a2 += Pair::load(p + 4) * h;
+            a3 += Pair::load(p + 6) * h;
+            a4 += Pair::load(p + 8) * h;
+            a5 += Pair::load(p + 10) * h;
+            a6 += Pair::load(p + 12) * h;
+            a7 += Pair::load(p + 14) * h;
         }
         double *o = y + q;
         if (accumulate) {
-            a0 = load2(o) + a0;
-            a1 = load2(o + 2) + a1;
-            a2 = load2(o + 4) + a2;
-            a3 = load2(o + 6) + a3;
-            a4 = load2(o + 8) + a4;
-            a5 = load2(o + 10) + a5;
-            a6 = load2(o + 12) + a6;
-            a7 = load2(o + 14) + a7;
+            a0 = Pair::load(o) + a0;
+            a1 = Pair::load(o + 2) + a1;
+            a2 = Pair::load(o + 4) + a2;
+            a3 = Pair::load(o + 6) + a3;
+            a4 = Pair::load(o + 8) + a4;
+            a5 = Pair::load(o + 10) + a5;
+            a6 = Pair::load(o + 12) + a6;
+            a7 = Pair::load(o + 14) + a7;
         }
-        store2(o, a0);
-        store2(o + 2, a1);
-        store2(o + 4, a2);
-        store2(o + 6, a3);
-        store2(o + 8, a4);
-        store2(o + 10, a5);
-        store2(o + 12, a6);
-        store2(o + 14, a7);
+        Pair::store(o, a0);
+        Pair::store(o + 2, a1);
+        Pair::store(o + 4, a2);
+        Pair::store(o + 6, a3);
+        Pair::store(o + 8, a4);
+        Pair::store(o + 10, a5);
+        Pair::store(o + 12, a6);
+        Pair::store(o + 14, a7);
     }
     for (; q + 2 <= count; q += 2) {
-        v2d a = {0.0, 0.0};
+        Pair a = Pair::zero();
         const double *p = x + q;
-        for (int64_t j = 0; j < J; ++j, p += w) {
-            const double hj = hLast[-j];
-            const v2d h = {hj, hj};
-            a += h * load2(p);
-        }
-        if (accumulate) a = load2(y + q) + a;
-        store2(y + q, a);
+        for (int64_t j = 0; j < J; ++j, p += w) a += Pair::load(p) * hLast[-j];
+        if (accumulate) a = Pair::load(y + q) + a;
+        Pair::store(y + q, a);
     }
     for (; q < count; ++q) {
         double a = 0.0;
@@ -85,23 +69,21 @@ void complexTapsKernel(const double *x, const double *hLast, int64_t J, double *
     if (w == 1) {
         // Real samples: (hr·x, hi·x), two outputs side by side.
         for (; q + 2 <= count; q += 2) {
-            v2d a0 = {0.0, 0.0}, a1 = a0;
+            Pair a0 = Pair::zero(), a1 = a0;
             const double *p = x + q;
             const double *h = hLast;
             for (int64_t j = 0; j < J; ++j, ++p, h -= 2) {
-                const v2d hv = load2(h);
-                const v2d x0 = {p[0], p[0]};
-                const v2d x1 = {p[1], p[1]};
-                a0 += hv * x0;
-                a1 += hv * x1;
+                const Pair hv = Pair::load(h);
+                a0 += hv * p[0];
+                a1 += hv * p[1];
             }
             double *o = y + 2 * q;
             if (accumulate) {
-                a0 = load2(o) + a0;
-                a1 = load2(o + 2) + a1;
+                a0 = Pair::load(o) + a0;
+                a1 = Pair::load(o + 2) + a1;
             }
-            store2(o, a0);
-            store2(o + 2, a1);
+            Pair::store(o, a0);
+            Pair::store(o + 2, a1);
         }
         for (; q < count; ++q) {
             double re = 0.0, im = 0.0;

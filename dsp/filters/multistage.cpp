@@ -5,6 +5,7 @@
 #include "filters/filters.hpp"
 
 #include <cstdlib>
+#include <initializer_list>
 
 using namespace dsp;
 using namespace dsp::filt;
@@ -44,6 +45,27 @@ int dropLeading(dsp_object *v, int *left) {
     if (dspi_shift(v, drop) != 0) return -1;
     *left -= drop;
     return 0;
+}
+
+// True when a record of s (may be null) is one of the others, another
+// record of s, or shares its buffer with one of them.
+bool stateAliases(const dsph_rsmp_state *s, std::initializer_list<const dsp_object *> others) {
+    if (s == nullptr) return false;
+    const dsp_object *const fixed[] = {&s->prefilter_history, &s->kernel_history, &s->final_history,
+                                       &s->final_phase};
+    const bool arrays = s->stages > 0 && s->halving_history != nullptr && s->halving_phase != nullptr;
+    const int64_t count = 4 + (arrays ? 2 * int64_t(s->stages) : 0);
+    auto record = [&](int64_t i) -> const dsp_object * {
+        if (i < 4) return fixed[i];
+        i -= 4;
+        return (i % 2 == 0 ? s->halving_history : s->halving_phase) + i / 2;
+    };
+    for (int64_t i = 0; i < count; ++i) {
+        if (sharesBufferWithAny(record(i), others)) return true;
+        for (int64_t j = i + 1; j < count; ++j)
+            if (sameBuffer(record(i), record(j))) return true;
+    }
+    return false;
 }
 
 int runChain(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
@@ -143,7 +165,9 @@ extern "C" DSP_API int dsph_rsmp_coef_setup(dsph_rsmp_coef *c, double ratio, int
     c->force = force;
     c->residual = b;
     c->first_skip = h > 0 ? 33 : 0;
-    c->final_skip = unitResidual(c) ? 0 : tolerantCeil(35.0 / b) + 19;
+    // A tiny ratio saturates the ceiling; the sum saturates with it.
+    const int64_t skip = int64_t(tolerantCeil(35.0 / b)) + 19;
+    c->final_skip = unitResidual(c) ? 0 : int(skip < INT32_MAX ? skip : INT32_MAX);
     return 0;
 }
 
@@ -172,6 +196,7 @@ extern "C" DSP_API int dsph_rsmp_state_init(dsph_rsmp_state *s) {
 
 extern "C" DSP_API int dsph_rsmp_state_alloc(const dsph_rsmp_coef *c, dsph_rsmp_state *s, int complex) {
     if (s == nullptr) return 0;
+    if (stateAliases(s, {&c->halving, &c->prefilter, &c->kernel})) return -1;
     if (s->stages != c->halvings) {
         releaseStages(s);
         const int n = c->halvings > 0 ? c->halvings : 0;
@@ -238,12 +263,22 @@ extern "C" DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s) {
 
 extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
                                  dsph_rsmp_state *s) {
+    if (stateAliases(s, {in, out, scratch, &c->halving, &c->prefilter, &c->kernel})) return -1;
+    // The coefficient records as they were, also when out is one of them.
+    // The local record copies are only read.
+    const StableInput halving(&c->halving, {out}), prefilter(&c->prefilter, {out}), kernel(&c->kernel, {out});
+    if (halving.get() == nullptr || prefilter.get() == nullptr || kernel.get() == nullptr) return -1;
+    dsph_rsmp_coef coef = *c;
+    coef.halving = *halving.get();
+    coef.prefilter = *prefilter.get();
+    coef.kernel = *kernel.get();
     dsp_object tempScratch;
     dsp_init(&tempScratch);
     dsph_rsmp_state tempState;
     dsph_rsmp_state_init(&tempState);
     const bool streaming = s != nullptr;
-    int rc = runChain(in, out, scratch != nullptr ? scratch : &tempScratch, c, streaming ? s : &tempState, streaming);
+    dsp_object *work = usableScratch(scratch, &tempScratch, {in, out, &c->halving, &c->prefilter, &c->kernel});
+    int rc = runChain(in, out, work, &coef, streaming ? s : &tempState, streaming);
     if (dsph_rsmp_state_destroy(&tempState) != 0 || dsp_destroy(&tempScratch) != 0) rc = -1;
     return rc;
 }

@@ -1,5 +1,6 @@
 // Decimation and table resampling with caller-held state.
 #include "filters/filters.hpp"
+#include "simd.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@ using namespace dsp;
 using namespace dsp::filt;
 
 namespace {
+
+using simd::Pair;
 
 // Point counts of the built-in kernels (T·L + 2).
 constexpr int32_t kBuiltinPoints[5] = {8194, 13314, 2050, 10242, 13314};
@@ -24,39 +27,32 @@ struct Window {
 
 // y_j = Σ over k = 0..T−1 of x_j[k]·w_k, accumulated in tap order.
 void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, int w, double *y) {
-    typedef double v2d __attribute__((vector_size(16)));
-    typedef long long v2i __attribute__((vector_size(16)));
-    auto load2 = [](const double *p) {
-        v2d v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
     int j = 0;
     if (w == 2 && mode == 1) {
         // Four complex outputs side by side; the interpolated weights of two
-        // outputs are formed in one vector (the same operations per lane).
+        // outputs are formed in one pair (the same operations per lane).
         for (; j + 4 <= count; j += 4) {
             const Window &a = batch[j], &b = batch[j + 1], &c = batch[j + 2], &d = batch[j + 3];
             const double *sa = a.samples, *sb = b.samples, *sc = c.samples, *sd = d.samples;
             const double *ta = a.table, *tb = b.table, *tc = c.table, *td = d.table;
-            const v2d fab = {a.frac, b.frac}, fcd = {c.frac, d.frac};
-            v2d acc0 = {0.0, 0.0}, acc1 = acc0, acc2 = acc0, acc3 = acc0;
+            const Pair fab = Pair::make(a.frac, b.frac), fcd = Pair::make(c.frac, d.frac);
+            Pair acc0 = Pair::zero(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
             for (int64_t k = 0; k < T; ++k) {
-                const v2d lo01 = {ta[0], tb[0]}, hi01 = {ta[1], tb[1]};
-                const v2d lo23 = {tc[0], td[0]}, hi23 = {tc[1], td[1]};
-                const v2d w01 = lo01 + fab * (hi01 - lo01);
-                const v2d w23 = lo23 + fcd * (hi23 - lo23);
-                acc0 += load2(sa) * __builtin_shuffle(w01, v2i{0, 0});
-                acc1 += load2(sb) * __builtin_shuffle(w01, v2i{1, 1});
-                acc2 += load2(sc) * __builtin_shuffle(w23, v2i{0, 0});
-                acc3 += load2(sd) * __builtin_shuffle(w23, v2i{1, 1});
+                const Pair lo01 = Pair::make(ta[0], tb[0]), hi01 = Pair::make(ta[1], tb[1]);
+                const Pair lo23 = Pair::make(tc[0], td[0]), hi23 = Pair::make(tc[1], td[1]);
+                const Pair w01 = lo01 + fab * (hi01 - lo01);
+                const Pair w23 = lo23 + fcd * (hi23 - lo23);
+                acc0 += Pair::load(sa) * Pair::lowBoth(w01);
+                acc1 += Pair::load(sb) * Pair::highBoth(w01);
+                acc2 += Pair::load(sc) * Pair::lowBoth(w23);
+                acc3 += Pair::load(sd) * Pair::highBoth(w23);
                 sa += 2, sb += 2, sc += 2, sd += 2;
                 ta += L, tb += L, tc += L, td += L;
             }
-            std::memcpy(y + 2 * j, &acc0, sizeof acc0);
-            std::memcpy(y + 2 * j + 2, &acc1, sizeof acc1);
-            std::memcpy(y + 2 * j + 4, &acc2, sizeof acc2);
-            std::memcpy(y + 2 * j + 6, &acc3, sizeof acc3);
+            Pair::store(y + 2 * j, acc0);
+            Pair::store(y + 2 * j + 2, acc1);
+            Pair::store(y + 2 * j + 4, acc2);
+            Pair::store(y + 2 * j + 6, acc3);
         }
     }
     for (; j < count; ++j) {
@@ -77,6 +73,7 @@ void evaluate(const Window *batch, int count, int64_t T, int64_t L, int mode, in
 } // namespace
 
 extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int factor, dsp_object *phase) {
+    if (sharesBufferWithAny(phase, {in, out})) return -1;
     const int64_t f = factor < 1 ? 1 : factor;
     // out may be in: a lent input buffer moves when out grows, so the
     // samples are read through the pointer taken now.
@@ -110,12 +107,16 @@ extern "C" DSP_API int dspd_deci(const dsp_object *in, dsp_object *out, int fact
     return finishFilterOutput();
 }
 
-extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernel,
+extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode, const dsp_object *kernelArg,
                                  double step, dsp_object *history) {
-    if (!(step >= 0.0)) return -1;
-    const int64_t P = pointCount(kernel);
+    if (!(step >= 0.0) || sharesBufferWithAny(history, {in, out, kernelArg})) return -1;
+    const int64_t P = pointCount(kernelArg);
     if (P <= 1) return dsp_copy(out, in);
-    if (isComplex(kernel)) return -1;
+    if (isComplex(kernelArg)) return -1;
+    // The table as it was, also when out is the kernel record.
+    const StableInput stableKernel(kernelArg, {out});
+    const dsp_object *kernel = stableKernel.get();
+    if (kernel == nullptr) return -1;
     // Every check comes before anything is changed, so a refused call
     // leaves the stream as it was.
     const double tv = kernel->data[0];
@@ -226,7 +227,7 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
 
 extern "C" DSP_API int dspd_rsmp2(const dsp_object *in, dsp_object *out, int mode, int type, double step,
                                   dsp_object *history) {
-    if (type < 0 || type > 4) return -1;
+    if (type < 0 || type > 4 || sharesBufferWithAny(history, {in, out})) return -1;
     dsp_object kernel;
     dsp_init(&kernel);
     kernel.points = kBuiltinPoints[type];

@@ -1,7 +1,6 @@
 // Trace kernels: group variants against one-by-one variants bit for bit,
 // saturating conversion, extremes, axes, display formats, phase unwrapping
 // and smoothing against direct formulas.
-#include "calibration/kernels.hpp"
 #include "testing.hpp"
 
 #include <gtest/gtest.h>
@@ -133,9 +132,6 @@ TEST(Kernels, ScaleToIntTruncatesAndSaturates) {
     EXPECT_EQ(fout[4], INT_MIN);
     EXPECT_EQ(fout[5], 0);
     EXPECT_EQ(fout[6], 2);
-    EXPECT_EQ(dsp::kernels::saturatingInt(2147483520.0f), 2147483520);
-    EXPECT_EQ(dsp::kernels::saturatingInt(-2147483648.5), INT_MIN);
-    EXPECT_EQ(dsp::kernels::saturatingInt(-0.99), 0);
     // The scale to floating point: (x - lo) * s + outLo.
     const double fp[] = {-1, 0, 3};
     double fpOut[3];

@@ -3,7 +3,7 @@
 // this machine's byte order or the other.
 #pragma once
 
-#include "files.hpp"
+#include <support/vector_files.hpp>
 
 #include <cstdint>
 #include <cstring>
@@ -23,10 +23,10 @@ template <typename T> void putBytes(std::string &s, T value, bool swap) {
 
 inline std::string rawFile(int layout, bool swap, int32_t points, int32_t complexFlag, double delta,
                            const std::vector<double> &values) {
-    const uint32_t magic[] = {0, dsp::files::kMagic1, dsp::files::kMagic2, dsp::files::kMagic3};
+    const uint32_t magic[] = {0, support::files::kMagic1, support::files::kMagic2, support::files::kMagic3};
     std::string s;
     putBytes(s, magic[layout], swap);
-    if (layout == 3) putBytes(s, dsp::files::kTypeDouble, swap);
+    if (layout == 3) putBytes(s, support::files::kTypeDouble, swap);
     putBytes(s, points, swap);
     putBytes(s, complexFlag, swap);
     for (size_t i = 0; i <= values.size(); ++i) {

@@ -1,9 +1,10 @@
 // Vector files: raw and text round trips, the reader on hand-made and
 // hostile input, the summary line, streams.
-#include "files.hpp"
 #include "internal.hpp"
 #include "rawfile.hpp"
 #include "testing.hpp"
+
+#include <support/vector_files.hpp>
 
 #include <gtest/gtest.h>
 

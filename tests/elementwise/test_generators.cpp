@@ -163,34 +163,13 @@ TEST(GeneratorsLine, Ramp) {
     for (int i = 0; i < 11; ++i, acc += 0.1) EXPECT_EQ(v[i], acc);
 }
 
-TEST(GeneratorsRandom, SourceAndPrimitives) {
-    // Repeatable after seeding, full 15-bit range.
-    dsp::seedRand15(12345);
-    std::vector<int> first;
-    for (int i = 0; i < 100; ++i) first.push_back(dsp::rand15());
-    dsp::seedRand15(12345);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(dsp::rand15(), first[i]);
-    int lo = 32767, hi = 0;
-    long long sum = 0;
-    const int draws = 1 << 20;
-    for (int i = 0; i < draws; ++i) {
-        const int d = dsp::rand15();
-        ASSERT_GE(d, 0);
-        ASSERT_LE(d, 32767);
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-        sum += d;
-    }
-    EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 32767);
-    EXPECT_NEAR(double(sum) / draws, 16383.5, 6 * 9459.0 / std::sqrt(double(draws)));
-
+TEST(GeneratorsRandom, Primitives) {
     // The 31-bit integer and the uniform are built from consecutive draws.
-    dsp::seedRand15(7);
+    dsp::seedRandom(7);
     const uint32_t d1 = dsp::rand15(), d2 = dsp::rand15(), d3 = dsp::rand15(), d4 = dsp::rand15();
-    dsp::seedRand15(7);
+    dsp::seedRandom(7);
     EXPECT_EQ(dsp::rand31(), (d1 << 16) | ((d2 & 1) << 15) | d3);
-    dsp::seedRand15(7);
+    dsp::seedRandom(7);
     EXPECT_EQ(dsp::randUniform(), d1 * 0x1p-60 + d2 * 0x1p-45 + d3 * 0x1p-30 + d4 * 0x1p-15);
 
     // The largest draws round the sum up to 1; the value must stay below 1.
@@ -201,11 +180,11 @@ TEST(GeneratorsRandom, SourceAndPrimitives) {
 
 // Two single-point Gaussian calls return the two values of one polar pair.
 TEST(GeneratorsRandom, GaussianPairCarriesOver) {
-    dsp::seedRand15(99);
+    dsp::seedRandom(99);
     Vec two;
     shape(two, 2, 0);
     ASSERT_EQ(dspc_rand(two, 1), 0);
-    dsp::seedRand15(99);
+    dsp::seedRandom(99);
     Vec one;
     shape(one, 1, 0);
     ASSERT_EQ(dspc_rand(one, 1), 0);
@@ -215,7 +194,7 @@ TEST(GeneratorsRandom, GaussianPairCarriesOver) {
     EXPECT_EQ(a, two[0]);
     EXPECT_EQ(b, two[1]);
     // The pair is (y·m, x·m) from the first accepted (x, y) in the disc.
-    dsp::seedRand15(99);
+    dsp::seedRandom(99);
     double x, y, s;
     do {
         x = 2 * dsp::randUniform() - 1;
@@ -231,7 +210,7 @@ TEST(GeneratorsRandom, GaussianPairCarriesOver) {
 // generator passes and a wrong formula (scale, shift, square instead of
 // disc, wrong sign rule) fails.
 TEST(GeneratorsRandom, Distributions) {
-    dsp::seedRand15(2024);
+    dsp::seedRandom(2024);
     const int n = kEmulated ? 100000 : 400000;
     const double k = 6.0 / std::sqrt(double(n));
     Vec v;

@@ -236,7 +236,7 @@ TEST(LayoutShiftRev, Basics) {
 }
 
 TEST(LayoutShuffle, PermutationAndUniformPositions) {
-    dsp::seedRand15(31);
+    dsp::seedRandom(31);
     Vec v;
     for (int n = 0; n <= 2; ++n) {
         setReal(v, std::vector<double>(n, 1.0));
@@ -302,7 +302,7 @@ TEST(LayoutSort, RealAndComplex) {
         }
 
     // A large random vector comes out ascending and as a permutation.
-    dsp::seedRand15(5);
+    dsp::seedRandom(5);
     const int n = kEmulated ? 5000 : 50000;
     v->points = n;
     v->complex = 0;

@@ -533,6 +533,21 @@ TEST(FiltersHwfilt, DefaultStateIsOneStreamUntilTheCachesAreReleased) {
     ASSERT_EQ(dsp_free_internal(), 0);
 }
 
+// An empty vector has no samples to offset into: the state is conformed
+// and nothing else happens.
+TEST(FiltersHwfilt, EmptyComplexVector) {
+    ASSERT_EQ(dsp_free_internal(), 0);
+    Vec v, st;
+    v->complex = 1;
+    EXPECT_EQ(dspi_hwfilt(v, 0), 0);
+    EXPECT_EQ(v->points, 0);
+    EXPECT_EQ(dsp::filt::defaultState()->points, 12);
+    EXPECT_EQ(dspd_hwfilt(v, v, 0, st), 0);
+    EXPECT_EQ(st->points, 12);
+    EXPECT_EQ(st->complex, 1);
+    ASSERT_EQ(dsp_free_internal(), 0);
+}
+
 TEST(FiltersHwfilt, UnknownKindChangesNothing) {
     Vec v, st;
     dsptest::setReal(v, {1, 2});

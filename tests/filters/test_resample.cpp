@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <random>
 #include <vector>
@@ -321,7 +322,9 @@ TEST(FiltersMultistage, SetupExamples) {
                           {0, 0, 0, 1.0, 0, 0},     {-3, 0, 0, 1.0, 0, 0},      {3.7, 0, 1, 1.85, 33, 38},
                           {1.5, 0, 0, 1.5, 0, 43},  {10, 0, 3, 1.25, 33, 47},   {0.5, 0, 0, 0.5, 0, 89},
                           {1, 0, 0, 1.0, 0, 0},     {std::nan(""), 0, 0, 1.0, 0, 0},
-                          {-INFINITY, 0, 0, 1.0, 0, 0}};
+                          {-INFINITY, 0, 0, 1.0, 0, 0},
+                          // A tiny ratio: the ceiling saturates, and the sum with it.
+                          {1e-9, 0, 0, 1e-9, 0, INT32_MAX},    {4.9e-324, 0, 0, 4.9e-324, 0, INT32_MAX}};
     for (const Case &k : cases) {
         dsph_rsmp_coef c;
         dsph_rsmp_coef_init(&c);

@@ -1,10 +1,11 @@
-// Layout of the vector files: raw header words and the text keys. Shared by
-// the reader, the writer and the command-line tool (header-only constants).
+// Layout of the vector files of the vector library: raw header words and the
+// text keys. Shared by its reader and writer, the command-line tool and the
+// tests (header-only constants).
 #pragma once
 
 #include <cstdint>
 
-namespace dsp {
+namespace support {
 namespace files {
 
 // Raw magic words as read in the reader's own byte order. Layout 1 holds
@@ -42,4 +43,4 @@ inline int rawLayout(uint32_t magic, bool *swapped) {
 }
 
 } // namespace files
-} // namespace dsp
+} // namespace support

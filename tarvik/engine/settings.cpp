@@ -1,0 +1,21 @@
+#include "settings.hpp"
+
+namespace tarvik {
+
+SequencerSettings &SequencerSettings::storeStartupValues() {
+    return setSpan(5000000.0)
+        .setRbw(50000.0)
+        .setTracePoints(137)
+        .setSampleRate(2500000.0)
+        .setUsablePercent(40.8)
+        .setIfCorrection(0)
+        .setCentreSingleStep(0)
+        .setFramesAveraged(1)
+        .setFramesPerStep(1)
+        .setPairedSteps(0)
+        .setDetector(0)
+        .setAverageType(1)
+        .setWindowKind(12);
+}
+
+} // namespace tarvik

@@ -1,0 +1,41 @@
+// The measurement settings as the host application gives them. Plain data:
+// no setter checks its value; the plan applies the range rules to its own
+// copy.
+#pragma once
+
+namespace tarvik {
+
+struct SequencerSettings {
+    double span = 50000000.0;   // Hz
+    double rbw = 1000000.0;     // resolution bandwidth, Hz
+    int tracePoints = 601;
+    double sampleRate = 0.0;    // Hz; 0 or less means 2500000.0
+    double usablePercent = 40.8; // of the sample rate; 0 or less means 40.8
+    char ifCorrection = 0;
+    char centreSingleStep = 0;  // odd step count, unpaired step in the middle
+    int framesAveraged = 1;
+    int framesPerStep = 1;
+    char pairedSteps = 0;       // two steps per acquisition
+    int detector = 4;           // 0 peak, 1 sample, 2 negative peak, 3 average, 4 normal
+    int averageType = 0;        // 0 dB values, 1 power, 2 voltage
+    int windowKind = 12;        // index into the plan's window table
+
+    // The values the sequencer starts with.
+    SequencerSettings &storeStartupValues();
+
+    SequencerSettings &setSpan(double v) { span = v; return *this; }
+    SequencerSettings &setRbw(double v) { rbw = v; return *this; }
+    SequencerSettings &setTracePoints(int v) { tracePoints = v; return *this; }
+    SequencerSettings &setSampleRate(double v) { sampleRate = v; return *this; }
+    SequencerSettings &setUsablePercent(double v) { usablePercent = v; return *this; }
+    SequencerSettings &setIfCorrection(char v) { ifCorrection = v; return *this; }
+    SequencerSettings &setCentreSingleStep(char v) { centreSingleStep = v; return *this; }
+    SequencerSettings &setFramesAveraged(int v) { framesAveraged = v; return *this; }
+    SequencerSettings &setFramesPerStep(int v) { framesPerStep = v; return *this; }
+    SequencerSettings &setPairedSteps(char v) { pairedSteps = v; return *this; }
+    SequencerSettings &setDetector(int v) { detector = v; return *this; }
+    SequencerSettings &setAverageType(int v) { averageType = v; return *this; }
+    SequencerSettings &setWindowKind(int v) { windowKind = v; return *this; }
+};
+
+} // namespace tarvik
