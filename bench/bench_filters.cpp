@@ -204,32 +204,38 @@ std::vector<cf> liquidBlock() {
 
 std::vector<float> toFloat(const double *h, int n) { return std::vector<float>(h, h + n); }
 
-void runFirfilt(benchmark::State &state, std::vector<float> h) {
-    firfilt_crcf q = firfilt_crcf_create(h.data(), unsigned(h.size()));
+std::vector<cf> toComplexFloat(const double *h, int n) {
+    std::vector<cf> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) v[size_t(k)] = cf(float(h[2 * k]), float(h[2 * k + 1]));
+    return v;
+}
+
+// One liquid-dsp firfilt object (crcf or cccf by the taps' type) over a
+// block per call.
+template <class Q, class T>
+void runFirfilt(benchmark::State &state, std::vector<T> h, Q (*create)(T *, unsigned),
+                int (*execute)(Q, cf *, unsigned, cf *), int (*destroy)(Q)) {
+    Q q = create(h.data(), unsigned(h.size()));
     std::vector<cf> x = liquidBlock(), y(kBlock);
     timeCalls(state, [&] {
-        firfilt_crcf_execute_block(q, x.data(), kBlock, y.data());
+        execute(q, x.data(), kBlock, y.data());
         benchmark::DoNotOptimize(y.data());
     });
-    firfilt_crcf_destroy(q);
+    destroy(q);
+}
+
+void runFirfilt(benchmark::State &state, std::vector<float> h) {
+    runFirfilt(state, std::move(h), firfilt_crcf_create, firfilt_crcf_execute_block, firfilt_crcf_destroy);
 }
 
 void BM_liquid_firfilt(benchmark::State &state, bool complexTaps) {
     Vector taps;
     lowPass(&taps.v, int(state.range(0)), complexTaps);
-    if (!complexTaps) {
+    if (complexTaps)
+        runFirfilt(state, toComplexFloat(taps.v.data, taps.v.points), firfilt_cccf_create, firfilt_cccf_execute_block,
+                   firfilt_cccf_destroy);
+    else
         runFirfilt(state, toFloat(taps.v.data, taps.v.points));
-        return;
-    }
-    std::vector<cf> h(size_t(taps.v.points));
-    for (int k = 0; k < taps.v.points; ++k) h[size_t(k)] = cf(float(taps.v.data[2 * k]), float(taps.v.data[2 * k + 1]));
-    firfilt_cccf q = firfilt_cccf_create(h.data(), unsigned(h.size()));
-    std::vector<cf> x = liquidBlock(), y(kBlock);
-    timeCalls(state, [&] {
-        firfilt_cccf_execute_block(q, x.data(), kBlock, y.data());
-        benchmark::DoNotOptimize(y.data());
-    });
-    firfilt_cccf_destroy(q);
 }
 
 void BM_liquid_firfilt_halving(benchmark::State &state) {
