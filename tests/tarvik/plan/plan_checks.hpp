@@ -1,6 +1,7 @@
-// The contract every plan keeps, whatever the settings: a bounded record,
-// a valid FFT length, odd kept bins, no NaN, and steps that cover every
-// trace point inside their kept bins.
+// Shared by the plan tests: the start-up settings, a fixture with the
+// default record-length bound, and the contract every plan keeps whatever
+// the settings (a bounded record, a valid FFT length, odd kept bins, no
+// NaN, and steps that cover every trace point inside their kept bins).
 #pragma once
 
 #include "engine/fft_directive.hpp"
@@ -12,6 +13,18 @@
 #include <string>
 
 namespace plantest {
+
+inline tarvik::SequencerSettings startup() {
+    tarvik::SequencerSettings s;
+    s.storeStartupValues();
+    return s;
+}
+
+class PlanFixture : public ::testing::Test {
+protected:
+    void SetUp() override { tarvik::setRecordLengthBound(0); }
+    void TearDown() override { tarvik::setRecordLengthBound(0); }
+};
 
 inline void expectSanePlan(const tarvik::FFTDirective &d, const std::string &what) {
     SCOPED_TRACE(what);

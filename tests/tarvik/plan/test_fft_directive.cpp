@@ -3,6 +3,7 @@
 #include "engine/fft_directive.hpp"
 #include "engine/window_figures.hpp"
 #include "tarvik_testing.hpp"
+#include "plan_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ using tarvik::SequencerSettings;
 
 namespace {
 
-SequencerSettings startup() {
-    SequencerSettings s;
-    s.storeStartupValues();
-    return s;
-}
-
-class Directive : public ::testing::Test {
-protected:
-    void SetUp() override { tarvik::setRecordLengthBound(0); }
-};
+using Directive = plantest::PlanFixture;
+using plantest::startup;
 
 TEST_F(Directive, StartupPlanByHand) {
     FFTDirective d(0);

@@ -3,6 +3,7 @@
 #include "engine/fft_directive.hpp"
 #include "engine/freq_stepper.hpp"
 #include "engine/window_figures.hpp"
+#include "plan_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ using tarvik::SequencerSettings;
 
 namespace {
 
-SequencerSettings startup() {
-    SequencerSettings s;
-    s.storeStartupValues();
-    return s;
-}
-
-class Stepper : public ::testing::Test {
-protected:
-    void SetUp() override { tarvik::setRecordLengthBound(0); }
-};
+using Stepper = plantest::PlanFixture;
+using plantest::startup;
 
 TEST_F(Stepper, StartupPlanByHand) {
     FFTDirective d(0);

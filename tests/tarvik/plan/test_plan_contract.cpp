@@ -2,9 +2,8 @@
 // a grid of settings over the whole range keeps the plan's contract.
 #include "engine/fft_directive.hpp"
 #include "engine/window_figures.hpp"
-#include "plan_checks.hpp"
 #include "tarvik_testing.hpp"
-#include "testing.hpp"
+#include "plan_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +17,8 @@ using tarvik::SequencerSettings;
 
 namespace {
 
-SequencerSettings startup() {
-    SequencerSettings s;
-    s.storeStartupValues();
-    return s;
-}
-
-class PlanContract : public ::testing::Test {
-protected:
-    void SetUp() override { tarvik::setRecordLengthBound(0); }
-    void TearDown() override { tarvik::setRecordLengthBound(0); }
-};
+using PlanContract = plantest::PlanFixture;
+using plantest::startup;
 
 TEST_F(PlanContract, RecordLengthBoundIsClampedWhenStored) {
     struct Case { int requested, stored; };
