@@ -180,6 +180,11 @@ TEST_F(Directive, ShapeVectorFollowsTheWindowParameter) {
     w.powerResponse(3.01, 16384, nullptr, &expected);
     EXPECT_EQ(tarviktest::values(d.shapeVector()), tarviktest::values(expected));
     EXPECT_EQ(d.shapeVector().points(), 257);
+    // Another kind at parameter 3.5: that kind's table.
+    SequencerSettings hann = startup();
+    hann.windowKind = 2;
+    d.configure(hann);
+    EXPECT_EQ(tarviktest::values(d.shapeVector()), tarviktest::values(*tarvik::windowFigures(2)->table));
 }
 
 using cl = std::complex<long double>;
