@@ -38,6 +38,36 @@ extern "C" {
  * changes no output. */
 TARVIK_API int setDebugLevelSA(int level);
 
+/* ======================================================================
+ * Polynomial curve fit
+ * ====================================================================== */
+/* One process-wide fit object keeps the last fit, p(x) = sum over
+ * j = 0..K of c[j] (x - centre)^j, from the first performCurveFit until
+ * purgeCurveFitResources (or terminateSA). The fit is a least-squares fit
+ * in the monomial basis on x mapped onto [-1, 1] (centre the middle of the
+ * x range), solved by a singular value decomposition that discards
+ * singular values below 1e-5 of the largest. None of these returns a
+ * status. */
+
+/* Fits order K = order to the count points (x[i], y[i]); the arrays are
+ * only read during the call. The object grows to the larger of its old
+ * and the new capacities when the request exceeds them; repeated fits of
+ * the same or smaller size allocate nothing. count < order + 1: no fit is
+ * made, the previous fit stays in force (p(x) unchanged, its coefficients
+ * above its own order reading 0) and K becomes order. All x equal: the
+ * constant fit at the mean of y, centre that x. A negative order, or a
+ * null x or y, changes nothing. When the object cannot be created (memory,
+ * or a work array past 2^31 bytes) no object exists afterwards. */
+TARVIK_API void performCurveFit(unsigned int count, const double *x, const double *y, int order);
+/* p(x) of the last successful fit; 0.0 when no fit object exists. */
+TARVIK_API double responseOfCurveFit(double x);
+/* Writes the centre and c[0..K] (K + 1 values, K the order of the last
+ * request). Writes nothing when no fit object exists or either pointer is
+ * null. */
+TARVIK_API void coefficientsOfCurveFit(double *centre, double *coefficients);
+/* Destroys the fit object; the next fit creates a new one. */
+TARVIK_API void purgeCurveFitResources(void);
+
 #ifdef __cplusplus
 }
 #endif
