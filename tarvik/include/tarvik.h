@@ -68,6 +68,31 @@ TARVIK_API void coefficientsOfCurveFit(double *centre, double *coefficients);
 /* Destroys the fit object; the next fit creates a new one. */
 TARVIK_API void purgeCurveFitResources(void);
 
+/* ======================================================================
+ * Simulated signal
+ * ====================================================================== */
+/* Synthetic IF samples for running without hardware, from two process-wide
+ * vectors that keep the last signal until terminateSA. Values come from the
+ * library's 15-bit pseudo-random source, seeded once per process. */
+
+/* Fills out with count values (complexOut 0) or count (re, im) pairs: a tone
+ * of amplitude 0.3 x scale at frequency, quantised down to a multiple of
+ * sampleRate / 1000, with a per-sample frequency jitter and uniform noise
+ * (+-0.0003 x scale, or more with bursts); at or beyond half the sample
+ * rate noise only. burstLength > 0 (complex only): the tone is on and off
+ * in runs of burstLength samples, the first run starting at a random
+ * point. spectrallyInverted: the complex signal is conjugated. offset != 0:
+ * the signal is shifted up by offset (down when inverted) into out, and a
+ * copy shifted the other way goes to out2 (may be null); a real out then
+ * receives the first count doubles of the interleaved shifted pairs.
+ * out (and out2 when used) must have room for count (real) or 2 x count
+ * (complex) doubles; values the vector could not hold (memory) are 0.
+ * Nothing is written unless out is not null, sampleRate is finite and
+ * positive and count > 0. Returns 0 (no information). */
+TARVIK_API int genSimSignal(double *out, double frequency, double sampleRate, unsigned char complexOut, int count,
+                            double scale, unsigned char spectrallyInverted, double offset, double *out2,
+                            int burstLength);
+
 #ifdef __cplusplus
 }
 #endif
