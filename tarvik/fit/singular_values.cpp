@@ -24,6 +24,34 @@ double withSignOf(double magnitude, double sign) {
     return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude);
 }
 
+// Householder reflector of the run x[0], x[stride], ... (count values),
+// taken on the run divided by the sum of its magnitudes (scale): the run
+// becomes the reflector's vector (first value f - g), g = -sign(f) |x| and
+// h = f g - |x|^2. A zero run gives scale 0: no reflection.
+struct Reflector {
+    double scale = 0.0, g = 0.0, h = 0.0;
+};
+
+Reflector reflector(double *x, std::ptrdiff_t stride, int count) {
+    Reflector r;
+    for (int k = 0; k < count; ++k) r.scale += std::fabs(x[k * stride]);
+    if (r.scale == 0.0) return r;
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) {
+        x[k * stride] /= r.scale;
+        sum += x[k * stride] * x[k * stride];
+    }
+    const double f = x[0];
+    r.g = -withSignOf(std::sqrt(sum), f);
+    r.h = f * r.g - sum;
+    x[0] = f - r.g;
+    return r;
+}
+
+void rescale(double *x, std::ptrdiff_t stride, int count, double scale) {
+    for (int k = 0; k < count; ++k) x[k * stride] *= scale;
+}
+
 // The matrices are row-major with row stride m.
 class Decomposition {
 public:
@@ -48,51 +76,33 @@ private:
     // diagonal) and from the right (row i right of the superdiagonal); the
     // diagonal lands in w, the superdiagonal in e (e[0] = 0).
     void bidiagonalise() {
-        double g = 0.0, scale = 0.0;
         norm_ = 0.0;
+        Reflector row;
         for (int i = 0; i < m_; ++i) {
             const int l = i + 1;
-            e_[i] = scale * g;
-            g = scale = 0.0;
-            double s = 0.0;
-            for (int k = i; k < n_; ++k) scale += std::fabs(A(k, i));
-            if (scale != 0.0) {
-                for (int k = i; k < n_; ++k) {
-                    A(k, i) /= scale;
-                    s += A(k, i) * A(k, i);
-                }
-                const double f = A(i, i);
-                g = -withSignOf(std::sqrt(s), f);
-                const double h = f * g - s;
-                A(i, i) = f - g;
+            e_[i] = row.scale * row.g;
+            const Reflector column = reflector(&A(i, i), m_, n_ - i);
+            if (column.scale != 0.0) {
                 for (int j = l; j < m_; ++j) {
                     double dot = 0.0;
                     for (int k = i; k < n_; ++k) dot += A(k, i) * A(k, j);
-                    const double factor = dot / h;
+                    const double factor = dot / column.h;
                     for (int k = i; k < n_; ++k) A(k, j) += factor * A(k, i);
                 }
-                for (int k = i; k < n_; ++k) A(k, i) *= scale;
+                rescale(&A(i, i), m_, n_ - i, column.scale);
             }
-            w_[i] = scale * g;
-            g = scale = s = 0.0;
+            w_[i] = column.scale * column.g;
+            row = Reflector{};
             if (i != m_ - 1) {
-                for (int k = l; k < m_; ++k) scale += std::fabs(A(i, k));
-                if (scale != 0.0) {
-                    for (int k = l; k < m_; ++k) {
-                        A(i, k) /= scale;
-                        s += A(i, k) * A(i, k);
-                    }
-                    const double f = A(i, l);
-                    g = -withSignOf(std::sqrt(s), f);
-                    const double h = f * g - s;
-                    A(i, l) = f - g;
-                    for (int k = l; k < m_; ++k) e_[k] = A(i, k) / h;
+                row = reflector(&A(i, l), 1, m_ - l);
+                if (row.scale != 0.0) {
+                    for (int k = l; k < m_; ++k) e_[k] = A(i, k) / row.h;
                     for (int j = l; j < n_; ++j) {
                         double dot = 0.0;
                         for (int k = l; k < m_; ++k) dot += A(j, k) * A(i, k);
                         for (int k = l; k < m_; ++k) A(j, k) += dot * e_[k];
                     }
-                    for (int k = l; k < m_; ++k) A(i, k) *= scale;
+                    rescale(&A(i, l), 1, m_ - l, row.scale);
                 }
             }
             const double rowNorm = std::fabs(w_[i]) + std::fabs(e_[i]);
