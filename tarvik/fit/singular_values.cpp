@@ -168,8 +168,8 @@ private:
     }
 
     // The first l of k, k - 1, ..., 1 whose superdiagonal e[l] is negligible
-    // (0 when none: e[0] is 0 by construction and never tested, so that a
-    // NaN cannot carry the search past the start); cancel tells that w[l - 1]
+    // (0 when none: e[0] is 0 by construction and not tested, so the search
+    // never reaches before the first column); cancel tells that w[l - 1]
     // was negligible first, so e[l] must be chased out by rotations.
     int splitPoint(int k, bool &cancel) const {
         for (int l = k; l > 0; --l) {
