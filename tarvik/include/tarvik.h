@@ -90,7 +90,7 @@ TARVIK_API void performCurveFit(unsigned int count, const double *x, const doubl
 /* p(x) of the last successful fit; 0.0 when no fit object exists. */
 TARVIK_API double responseOfCurveFit(double x);
 /* Writes the centre and c[0..K] (K + 1 values, K the order of the last
- * request). Writes nothing when no fit object exists or either pointer is
+ * request that was not refused). Writes nothing when no fit object exists or either pointer is
  * null. */
 TARVIK_API void coefficientsOfCurveFit(double *centre, double *coefficients);
 /* Destroys the fit object; the next fit creates a new one. */
@@ -104,8 +104,8 @@ TARVIK_API void purgeCurveFitResources(void);
  * library's 15-bit pseudo-random source, seeded once per process. */
 
 /* Fills out with count values (complexOut 0) or count (re, im) pairs: a tone
- * of amplitude 0.3 x scale at frequency, quantised down to a multiple of
- * sampleRate / 1000, with a per-sample frequency jitter and uniform noise
+ * of amplitude 0.3 x scale at frequency, truncated toward zero to a
+ * multiple of sampleRate / 1000, with a per-sample frequency jitter and uniform noise
  * (+-0.0003 x scale, or more with bursts); at or beyond half the sample
  * rate noise only. burstLength > 0 (complex only): the tone is on and off
  * in runs of burstLength samples, the first run starting at a random
