@@ -1,6 +1,7 @@
 #include "trace/conv_geometry.hpp"
 
 #include "engine/dsp_vector.hpp"
+#include "engine/fft_directive.hpp"
 
 #include <support/floors.hpp>
 
@@ -18,6 +19,24 @@ void ConvGeometry::clear() {
     plan_ = TracePlan{};
     valid_ = shapeValid_ = false;
     R_ = B_ = E_ = rho_ = usableHalf_ = z_ = 0.0;
+}
+
+void ConvGeometry::setGeometry(FFTDirective &d) {
+    TracePlan plan;
+    plan.tracePoints = d.tracePoints();
+    plan.stepCount = d.stepCount();
+    plan.stepWidth = d.stepWidth();
+    plan.totalWidth = d.totalWidth();
+    plan.bucketSpacing = d.bucketSpacing();
+    plan.binWidth = d.binWidth();
+    plan.detector = d.detector();
+    plan.averageType = d.averageType();
+    plan.rbw = d.rbw();
+    plan.fftLength = d.fftLength();
+    plan.recordLength = d.recordLength();
+    plan.keptBins = d.keptBins();
+    plan.shape = &d.shapeVector();
+    setPlan(plan);
 }
 
 void ConvGeometry::setPlan(const TracePlan &plan) {

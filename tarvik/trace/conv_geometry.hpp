@@ -25,6 +25,7 @@ struct TracePlan {
     double rbw = 0.0;           // Hz
     int fftLength = 0;
     int recordLength = 0;       // the window length
+    int keptBins = 0;           // bins per chunk
     DspVector *shape = nullptr; // window-shape table: 257 linear entries, 1/64 natural bin apart
 };
 
@@ -32,8 +33,8 @@ class ConvGeometry : public LabelledObject {
 public:
     ConvGeometry();
 
-    // From the directive's plan.
-    void setGeometry(const FFTDirective &directive);
+    // From the directive's plan (its shape vector is kept by reference).
+    void setGeometry(FFTDirective &directive);
     // From plan values (the directive's, or a test's). A plan whose counts,
     // widths or spacings are not finite and positive leaves the geometry
     // unset: no chunk gets buckets then.
