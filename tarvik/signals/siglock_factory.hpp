@@ -8,14 +8,12 @@
 #pragma once
 
 #include "engine/labelled_object.hpp"
+#include "engine/window_figures.hpp" // kShapeTablePoints
 #include "signals/siglock.hpp"
 
 namespace tarvik {
 
 class DspVector;
-
-// Entries of a window-shape table (0 to 4 natural bins in 1/64 steps).
-constexpr int kShapeTablePoints = 257;
 
 // Allowed ratio value-at-offset / value-at-peak of a tone, offset bins away.
 struct ShapeTest {

@@ -4,6 +4,9 @@
 // that are not a tone are rejected.
 #include "signals/siglock_factory.hpp"
 
+#include "engine/fft_directive.hpp"
+#include "engine/window_figures.hpp"
+
 #include "window_oracle.hpp"
 
 #include <gtest/gtest.h>
@@ -64,6 +67,55 @@ TEST(SiglockFactory, LocksOntoAToneAtEveryOffsetWithinHalfABin) {
             EXPECT_GE(lock.lastBin, lock.peakBin + factory.farOffset());
         }
     }
+}
+
+TEST(SiglockFactory, LocksWithThePlansOwnShapeTable) {
+    // Plans of the window kind in use at RBWs whose record length moves the
+    // fine-adjusted shape parameter; about 1, 2 and 4 FFT bins per natural
+    // bin (no padding margin, the default margin, one doubling); odd records
+    // put the mid neighbours between shape-table entries.
+    // The RBW is set for a record of `samples` (a fraction off an integer).
+    struct Case {
+        double samples;
+        double misc12, misc13;
+        double zLow, zHigh;
+    };
+    const Case cases[] = {{126.4, 1.0, -1.0, 1.0, 1.05}, {126.6, 1.0, -1.0, 1.0, 1.05}, {63.6, -1.0, -1.0, 1.9, 2.1},
+                          {66.3, -1.0, -1.0, 1.9, 2.1},  {64.35, -1.0, 1.0, 3.8, 4.2},  {61.7, -1.0, 1.0, 3.8, 4.2},
+                          {125.4, -1.0, 1.0, 3.8, 4.2},  {127.3, 1.0, -1.0, 1.0, 1.05}};
+    tarvik::setRecordLengthBound(0);
+    tarvik::SequencerSettings settings;
+    settings.storeStartupValues();
+    tarvik::FFTDirective(0).configure(settings); // builds the window figures
+    const double bw3 = tarvik::windowFigures(12)->bw3;
+    int moved = 0;
+    for (const Case &c : cases) {
+        const double rbw = 2500000.0 * bw3 / c.samples;
+        tarvik::FFTDirective d(0);
+        d.setMiscDiagParm(12, c.misc12);
+        d.setMiscDiagParm(13, c.misc13);
+        settings.setRbw(rbw);
+        d.configure(settings);
+        const double z = double(d.fftLength()) / d.recordLength();
+        ASSERT_GE(z, c.zLow) << rbw;
+        ASSERT_LE(z, c.zHigh) << rbw;
+        if (d.windowParam() != 3.5) ++moved;
+        SiglockFactory factory;
+        factory.configure(d.shapeVector(), z);
+        ASSERT_TRUE(factory.configured());
+        const windoworacle::PowerResponse response(windoworacle::kaiser(d.recordLength(), d.windowParam()));
+        for (int step = -10; step <= 10; ++step) {
+            const double position = kCentre + step * 0.05;
+            DspVector bins;
+            windoworacle::toneBins(bins, kBins, response, z, position, -20.0, -100.0);
+            Siglock lock;
+            factory.search(lock, 0, kBins - 1, bins, false);
+            ASSERT_TRUE(lock.found) << "RBW " << rbw << " offset " << step * 0.05;
+            EXPECT_NEAR(lock.position(), position, 0.02) << "RBW " << rbw << " z " << z;
+            EXPECT_NEAR(lock.level, -20.0, 0.05) << "RBW " << rbw << " z " << z;
+        }
+    }
+    EXPECT_EQ(moved, 8);
 }
 
 TEST_F(SiglockTest, LinearDataLocksToo) {
