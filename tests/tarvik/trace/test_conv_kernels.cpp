@@ -175,8 +175,13 @@ namespace {
 // odd global buckets whose bins (scanned in order against the running
 // extremes, starting from the first bin or the carried maximum) rose and
 // fell by more than 0.38 dB show the minimum and carry the maximum on.
+struct NormalState {
+    bool held = false;
+    Real heldMax = 0;
+};
+
 std::vector<double> normalOracle(const std::vector<double> &b, const std::vector<double> &spread, const Geometry &g,
-                                 int count, bool oddStart) {
+                                 int count, bool oddStart, NormalState *end = nullptr) {
     std::vector<double> out(count);
     bool held = false;
     Real heldMax = 0;
@@ -208,6 +213,7 @@ std::vector<double> normalOracle(const std::vector<double> &b, const std::vector
             held = false;
         }
     }
+    if (end != nullptr) *end = NormalState{held, heldMax};
     return out;
 }
 
@@ -330,6 +336,42 @@ TEST(ConvKernels, StraddlingBucketIsFinishedByTheCarryRule) {
             overlapSum(t.first, P - x / 2, t.edge, type, sum, weight);
             overlapSum(t.second, t.edge - 90.0, P + x / 2 - 90.0, type, sum, weight);
             EXPECT_NEAR(tarviktest::values(o2)[0], double(fromLinear(sum / weight, type)), kTol) << "type " << type;
+        }
+        // Normal: the straddling bucket starts from the state the bucket
+        // before leaves (a carried maximum), scans chunk 1's part, carries
+        // maximum, minimum, rise and fall over, and goes on in chunk 2.
+        for (bool oddStraddle : {false, true}) {
+            if (x <= 3.0) continue;
+            DspVector b1 = vectorOf(t.first), b2 = vectorOf(t.second), o1(t.complete1, false), o2(m2, false), none;
+            BucketCarry carry;
+            carry.reset();
+            const bool oddStart1 = ((t.straddle % 2) == 1) != oddStraddle;
+            tarvik::normalBuckets(x, b1, o1, none, oddStart1, t.start, true, t.lower1, t.edge, carry);
+            tarvik::normalBuckets(x, b2, o2, none, oddStraddle, P2, false, t.edge - 90.0, t.upper2 - 90.0, carry);
+            NormalState state;
+            normalOracle(t.first, {}, {x, t.start, t.lower1, t.edge}, t.complete1, oddStart1, &state);
+            const double P = t.positionOf(t.straddle);
+            const std::vector<int> j1 = binsIn(P - x / 2, t.edge, 120);
+            const std::vector<int> j2 = binsIn(t.edge - 90.0, P + x / 2 - 90.0, 110);
+            Real mx = state.held ? state.heldMax : Real(t.first[j1.front()]), mn = t.first[j1.front()];
+            bool rose = false, fell = false;
+            auto scan = [&](const std::vector<double> &v, const std::vector<int> &j) {
+                for (int k : j) {
+                    if (!(rose && fell)) {
+                        if (v[k] > mn + 0.38L) rose = true;
+                        if (v[k] < mx - 0.38L) fell = true;
+                    }
+                    mx = std::max(mx, Real(v[k]));
+                    mn = std::min(mn, Real(v[k]));
+                }
+            };
+            if (oddStraddle) scan(t.first, j1);
+            mx = state.held ? std::max(mx, extremeOver(t.first, j1, false)) : extremeOver(t.first, j1, false);
+            if (!oddStraddle) mn = t.second[j2.front()];
+            if (oddStraddle) scan(t.second, j2);
+            mx = std::max(mx, extremeOver(t.second, j2, false));
+            const Real expected = oddStraddle && rose && fell ? mn : mx;
+            EXPECT_NEAR(tarviktest::values(o2)[0], double(expected), kTol) << "x " << x << " odd " << oddStraddle;
         }
         // Interpolation: the value computed in chunk 1 stands when the
         // bucket's centre lies below chunk 2's usable bins.

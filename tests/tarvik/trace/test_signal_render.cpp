@@ -2,6 +2,7 @@
 // drawing into the buckets and the skirts, on a plan given by its values
 // with the window-shape table computed in the test.
 #include "trace/buck_interp.hpp"
+#include "trace/conv_kernels.hpp"
 #include "trace/signal_render.hpp"
 
 #include "../signals/window_oracle.hpp"
@@ -236,6 +237,50 @@ TEST_F(RenderTest, SkirtsNeedAnEdgeToneARecordAndTwoBucketsPerStep) {
     p.stepWidth = p.totalWidth / 60;
     interp.setPlan(p);
     ASSERT_LT(interp.bucketsPerStep(), 2.0);
+    tarvik::spreadSkirt(target, true, source);
+    EXPECT_EQ(target.BuckVec.data()[0], -100.0);
+}
+
+TEST_F(RenderTest, UsableRangeWiderThanTheBinsReadsOnlyTheBins) {
+    p.keptBins = 41; // the step covers 200 bins: usable bins from -80 to 120
+    apply();
+    ConvChunk &c = interp.chunkFor(true);
+    c.resetChunk();
+    c.BinVec.resize(p.keptBins, false);
+    for (int j = 0; j < p.keptBins; ++j) c.BinVec.data()[j] = -50.0 - j % 5;
+    c.BinVec.setUnit(tarvik::kUnitDb, 0.0, 1.0);
+    ASSERT_LT(c.usableLowerBin(), 0.0);
+    for (int detector : {0, 1, 2, 3, 4}) {
+        p.detector = detector;
+        interp.setPlan(p);
+        interp.resetSweep();
+        ConvChunk &chunk = interp.chunkFor(true);
+        interp.convertChunk(chunk);
+        ASSERT_TRUE(chunk.hasBuckets());
+        tarvik::sampleFirstBin(chunk);
+        EXPECT_EQ(chunk.BuckVec.data()[0], -50.0); // bin 0, the first that exists
+        tarvik::preservePeaks(chunk, chunk.firstBucket, false);
+        tarvik::findSiglocks(chunk, factory);
+        tarvik::renderSiglocks(chunk, interp.toneMarks());
+        for (int i = 0; i < chunk.BuckVec.points(); ++i) EXPECT_TRUE(std::isfinite(chunk.BuckVec.data()[i])) << i;
+    }
+}
+
+TEST_F(RenderTest, IncompleteShapeTableFlagsAndSpreadsNothing) {
+    ConvChunk &source = convertedChunk();
+    addRecord(source, int(source.usableUpperBin()) - 1, 0.3, -10.0);
+    addRecord(source, int(source.usableLowerBin()) + 1, 0.3, -10.0);
+    table.setPoints(100);
+    apply();
+    tarvik::flagEdgeSiglocks(source);
+    EXPECT_FALSE(source.upperEdgeTone);
+    EXPECT_FALSE(source.lowerEdgeTone);
+    source.upperEdgeTone = true;
+    ConvChunk &target = interp.chunkFor(true);
+    target.resetChunk();
+    target.BinVec.resize(p.keptBins, false);
+    target.BinVec.fill(-100.0);
+    interp.convertChunk(target);
     tarvik::spreadSkirt(target, true, source);
     EXPECT_EQ(target.BuckVec.data()[0], -100.0);
 }
