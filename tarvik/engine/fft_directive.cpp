@@ -254,6 +254,11 @@ void FFTDirective::applyWindow(DspVector &v) {
     v.meta().scale *= request_.window->windowMean();
 }
 
+const WindowVec *FFTDirective::planWindow() {
+    ensureWindow();
+    return request_.window.get();
+}
+
 void FFTDirective::padAndTransform(DspVector &v) {
     const int length = fftLength2_;
     const int n = v.viewLength();
