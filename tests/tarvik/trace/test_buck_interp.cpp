@@ -45,13 +45,17 @@ TEST(BuckInterp, EveryTracePointIsWrittenOnceAndTheLastChunkEndsTheTrace) {
         bool fitted;
     };
     const Case cases[] = {{5e6, 5e4, 137, true},  {5e6, 5e4, 2001, true}, {1e7, 3e4, 601, true},
-                          {5e6, 5e4, 137, false}, {2e6, 2e4, 1001, false}, {5e7, 1e6, 10, true}};
+                          {5e6, 5e4, 137, false}, {2e6, 2e4, 1001, false}, {5e7, 1e6, 10, true},
+                          {5e6, 5e4, 120, false}}; // 5 steps of exactly 24 buckets
     for (const Case &c : cases) {
         for (int detector = 0; detector <= 5; ++detector) {
             SweepRig rig(plan(c.span, c.rbw, c.points, detector));
             if (!c.fitted) {
                 rig.directive.setMiscDiagParm(15, 1.0);
                 rig.configure(plan(c.span, c.rbw, c.points, detector));
+            }
+            if (c.points == 120) {
+                EXPECT_EQ(rig.interp.bucketsPerStep(), 24.0);
             }
             std::vector<int> writes;
             const auto deliveries = rig.run([](ConvChunk &chunk) { chunk.BinVec.fill(-50.0 - chunk.stepNumber); });
