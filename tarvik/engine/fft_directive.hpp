@@ -68,6 +68,9 @@ public:
     // Multiplies v by the plan's window (built when needed); scale x the
     // window's coherent gain.
     void applyWindow(DspVector &v);
+    // The plan's window (built when needed), for callers that apply it
+    // themselves; null when none could be built.
+    const WindowVec *planWindow();
     // Zero-pads v centred to the FFT length (scale x n / L), swaps halves,
     // halves the scale of a real v, and transforms it.
     void padAndTransform(DspVector &v);
@@ -167,6 +170,7 @@ private:
     int fftLength2_ = 0;
     DspVector shapeVector_;
     double shapeParam_ = 1.0;
+    int shapeKind_ = -1; // kind the shape vector was built for
     bool settingsAdjusted_ = false;
     bool inputAdjusted_ = false;
     bool correctionMissing_ = false;
