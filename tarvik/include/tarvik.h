@@ -208,6 +208,28 @@ TARVIK_API int genSimSignal(double *out, double frequency, double sampleRate, un
                             double scale, unsigned char spectrallyInverted, double offset, double *out2,
                             int burstLength);
 
+/* ======================================================================
+ * Bins to trace points
+ * ====================================================================== */
+
+/* Converts nBins FFT bins (dB, binSpacing Hz apart) into nBuckets trace
+ * points (bucketSpacing Hz apart, bucket 0 centred on bin 0) by the
+ * detector: 0 peak, 2 negative peak (the extreme of each bucket's bins,
+ * refined to its parabolic vertex, when more than 3 bins fall into a
+ * bucket), 3 average (overlap-weighted, when more than 1 bin falls into a
+ * bucket; averageType 0 averages the dB values, 1 power, 2 voltage),
+ * 4 normal (more than 3 bins per bucket: odd buckets whose bins both rise
+ * and fall by more than 0.38 dB show their minimum); every other detector,
+ * and the cases above with fewer bins per bucket, interpolates the bins
+ * cubically at each bucket. Buckets beyond those the bins cover get noise,
+ * uniform between -80 and -70 dB; with no bins or a spacing that is not
+ * finite and positive every bucket does. With averageType 1 or 2 and
+ * averaging in force, bins is left holding linear values. Nothing is read
+ * or written outside the nBins and nBuckets elements; a null array with a
+ * positive count, or a count above 2^28 (2^31 bytes), refuses the call. */
+TARVIK_API void processBinsToBuckets(unsigned int nBins, double *bins, unsigned int nBuckets, double *buckets,
+                                     double binSpacing, double bucketSpacing, int detector, int averageType);
+
 #ifdef __cplusplus
 }
 #endif
