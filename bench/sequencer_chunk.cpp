@@ -5,6 +5,8 @@
 // start-up plan and for RBW 1 kHz and 100 Hz (tone search, rendering and
 // IF correction switched on; three tones in noise). A second run of each
 // plan averages 4 acquisitions of power per step, for the averaging stage.
+// Stage times are medians over the repetitions; the allocations per block
+// are counted after the timed loop.
 #include "libdsp.h"
 
 #include "engine/acq_chunk.hpp"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,8 +66,7 @@ private:
 };
 
 struct Split {
-    double ns[kChunkStages] = {};
-    double blocks = 0;
+    std::vector<double> ns[kChunkStages]; // per block, one entry per repetition
     int fftLength = 0;
     int keptBins = 0;
     int recordLength = 0;
@@ -152,9 +154,9 @@ void BM_chunk(benchmark::State &state) {
         blocks += 1;
     }
     rig.proc.setStageClock(nullptr);
+    dspbench::countAllocations(state, [&] { rig.block(); });
     Split &s = gSplit[p];
-    for (int i = 0; i < kChunkStages; ++i) s.ns[i] = clock.ns[i];
-    s.blocks = blocks;
+    for (int i = 0; i < kChunkStages; ++i) s.ns[i].push_back(clock.ns[i] / blocks);
     s.fftLength = rig.directive.fftLength();
     s.keptBins = rig.directive.keptBins();
     s.recordLength = rig.directive.recordLength();
@@ -193,22 +195,31 @@ void BM_dft(benchmark::State &state) {
     state.SetLabel(std::string(kPlans[p].name) + " L=" + std::to_string(n));
 }
 
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 != 0 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void printSplit(const dspbench::TimeCollector &c) {
-    std::printf("\nPer-block time by stage, ns, and ratio to the bare dspi_dft of the FFT length\n");
+    std::printf("\nPer-block time by stage, ns; ratio = stage time / time of the bare dspi_dft of the\n"
+                "plan's FFT length (below 1: the stage costs less than the transform alone)\n");
     for (int p = 0; p < kPlanCount; ++p) {
         const Split &s = gSplit[p];
-        const auto pair = c.times.find("BM_dft/" + std::to_string(kPlans[p].floorPlan));
-        if (s.blocks <= 0 || pair == c.times.end()) continue;
-        const double dft = pair->second / 2;
-        std::printf("\n%s: N = %d, FFT length %d, kept bins %d; dspi_dft %.0f ns\n", kPlans[p].name, s.recordLength,
-                    s.fftLength, s.keptBins, dft);
+        const double dft = c.median("BM_dft/" + std::to_string(kPlans[p].floorPlan)) / 2;
+        const std::string chunk = "BM_chunk/" + std::to_string(p);
+        if (s.ns[0].empty() || std::isnan(dft)) continue;
+        std::printf("\n%s: N = %d, FFT length %d, kept bins %d; dspi_dft %.0f ns; allocations per block %.2g\n",
+                    kPlans[p].name, s.recordLength, s.fftLength, s.keptBins, dft, c.allocs(chunk));
         double total = 0;
         for (int i = 0; i < kChunkStages; ++i) {
-            const double ns = s.ns[i] / s.blocks;
+            const double ns = medianOf(s.ns[i]);
             total += ns;
             std::printf("  %-15s %11.0f  ratio %6.3f\n", kStageNames[i], ns, ns / dft);
         }
         std::printf("  %-15s %11.0f  ratio %6.3f\n", "all stages", total, total / dft);
+        std::printf("  %-15s %11.0f  ratio %6.3f\n", "whole block", c.median(chunk), c.median(chunk) / dft);
     }
 }
 
@@ -223,3 +234,5 @@ int main(int argc, char **argv) {
     dsp_free_internal();
     return rc;
 }
+
+DSP_BENCH_ALLOCATION_COUNTER
