@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 
 using namespace dsptest;
@@ -30,7 +29,6 @@ void expectValues(const dsp_object *v, const std::vector<C> &want, double tol) {
 } // namespace
 
 TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 100 + m);
@@ -40,12 +38,10 @@ TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
             ASSERT_EQ(dspi_fft(v, inverse), 0);
             auto want = ref::dft(ref::widen(x), inverse);
             double err = ref::relError(complexValues(v), want);
-            worst = std::max(worst, err / ref::bound(1, n));
             EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n << " inverse=" << inverse;
             EXPECT_DOUBLE_EQ(v->delta, 1.0 / (n * 0.5));
         }
     }
-    std::printf("power-of-two FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RoundTripRestoresInputAndSpacing) {
@@ -156,7 +152,6 @@ TEST(TransformsFft, PortableKernelsGiveTheSameResults) {
 }
 
 TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomReal(n, 900 + m);
@@ -174,7 +169,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         auto want = ref::dft(ref::widen(x), false);
         want.resize(n / 2 + 1);
         double err = ref::relError(complexValues(v), want);
-        worst = std::max(worst, err / ref::bound(1, n));
         EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n;
         EXPECT_EQ(v[1], 0.0);
         EXPECT_EQ(v[n + 1], 0.0);
@@ -185,7 +179,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         EXPECT_DOUBLE_EQ(v->delta, 2.0);
         EXPECT_LT(ref::relError(complexValues(v), ref::widen(x)), ref::bound(1e-14, n)) << "N=" << n;
     }
-    std::printf("real FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RealTransformCasesAndRefusals) {
