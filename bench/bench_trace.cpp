@@ -1,8 +1,8 @@
 // Per-chunk time of the trace formation at two plans (the start-up plan and
 // RBW 100 Hz over the same span): each detector converting a chunk's bins
 // into its buckets, and the tone search over a chunk. Ratios against one
-// plain pass over the same bins (their maximum), the least any detector
-// must do.
+// plain pass over the same bins (their maximum), about the least a detector
+// that reads every bin must do.
 #include "report.hpp"
 
 #include "engine/fft_directive.hpp"
@@ -49,17 +49,11 @@ struct PlanRig {
             }
         }
     }
-    // One sweep of conversions; returns the chunks converted.
-    int sweep() {
-        interp.resetSweep();
-        int chunks = 0;
-        while (chunks < directive.stepCount() && !interp.sweepComplete()) {
-            interp.chunkFor(false);
-            tarvik::ConvChunk &c = interp.chunkFor(true);
-            interp.convertChunk(c);
-            ++chunks;
-        }
-        return chunks;
+    // The next chunk of the sweep converted (a new sweep after the last).
+    void convertNextChunk() {
+        if (interp.sweepComplete() || interp.chunkCounter() >= directive.stepCount()) interp.resetSweep();
+        interp.chunkFor(false);
+        interp.convertChunk(interp.chunkFor(true));
     }
 };
 
@@ -73,30 +67,32 @@ PlanRig &rig(int plan, int detector) {
 
 void BM_Detector(benchmark::State &state) {
     PlanRig &r = rig(int(state.range(0)), int(state.range(1)));
-    int chunks = 1;
-    for (auto _ : state) chunks = r.sweep();
-    state.counters["chunks"] = chunks;
+    r.interp.resetSweep();
+    for (auto _ : state) r.convertNextChunk();
+    dspbench::countAllocations(state, [&] { r.convertNextChunk(); });
 }
 
 void BM_Lock(benchmark::State &state) {
     PlanRig &r = rig(int(state.range(0)), 0);
     tarvik::ConvChunk &c = r.interp.slot(0);
-    int found = 0;
-    for (auto _ : state) {
+    auto search = [&] {
         c.resetChunk();
         tarvik::findSiglocks(c, r.factory);
-        found = c.siglockCount;
-    }
-    state.counters["tones"] = found;
+    };
+    for (auto _ : state) search();
+    dspbench::countAllocations(state, search);
+    state.counters["tones"] = c.siglockCount;
 }
 
 void BM_Scan(benchmark::State &state) {
     PlanRig &r = rig(int(state.range(0)), 0);
     tarvik::DspVector &bins = r.interp.slot(0).BinVec;
-    for (auto _ : state) {
+    auto scan = [&] {
         double v;
         benchmark::DoNotOptimize(bins.indexOfMax(&v));
-    }
+    };
+    for (auto _ : state) scan();
+    dspbench::countAllocations(state, scan);
 }
 
 void chunkArgs(benchmark::internal::Benchmark *b) {
@@ -108,25 +104,24 @@ BENCHMARK(BM_Detector)->Apply(chunkArgs);
 BENCHMARK(BM_Lock)->Arg(0)->Arg(1);
 BENCHMARK(BM_Scan)->Arg(0)->Arg(1);
 
-void printTable(const dspbench::TimeCollector &c) {
+void printTables(const dspbench::TimeCollector &c) {
     const char *names[] = {"peak", "sample", "negative peak", "average", "normal"};
-    std::printf("\nper chunk, ratio = time / one max pass over the chunk's bins\n");
     for (int plan = 0; plan < 2; ++plan) {
         PlanRig &r = rig(plan, 0);
         const std::string p = std::to_string(plan);
-        const double scan = c.times.at("BM_Scan/" + p);
-        std::printf("RBW %g Hz: %d bins per chunk, %d steps, %.1f bins per bucket\n", kRbws[plan],
-                    r.directive.keptBins(), r.directive.stepCount(), r.interp.binsPerBucket());
-        for (int d = 0; d < 5; ++d) {
-            const double sweep = c.times.at("BM_Detector/" + p + "/" + std::to_string(d));
-            const double perChunk = sweep / r.directive.stepCount();
-            std::printf("  %-14s %10.0f ns  ratio %6.2f\n", names[d], perChunk, perChunk / scan);
-        }
-        const double lock = c.times.at("BM_Lock/" + p);
-        std::printf("  %-14s %10.0f ns  ratio %6.2f\n", "tone search", lock, lock / scan);
+        char title[160];
+        std::snprintf(title, sizeof title,
+                      "One chunk at RBW %g Hz (%d bins per chunk, %d steps, %.1f bins per bucket): detectors "
+                      "and tone search",
+                      kRbws[plan], r.directive.keptBins(), r.directive.stepCount(), r.interp.binsPerBucket());
+        dspbench::RatioTable t(c, title, "one maximum pass over the chunk's bins");
+        for (int d = 0; d < 5; ++d) t.row(names[d], "BM_Detector/" + p + "/" + std::to_string(d), "BM_Scan/" + p);
+        t.row("tone search", "BM_Lock/" + p, "BM_Scan/" + p);
     }
 }
 
 } // namespace
 
-int main(int argc, char **argv) { return dspbench::runAndReport(argc, argv, printTable); }
+DSP_BENCH_ALLOCATION_COUNTER
+
+int main(int argc, char **argv) { return dspbench::runAndReport(argc, argv, printTables); }

@@ -1,6 +1,7 @@
 // The detector kernels against direct computations from their definitions:
 // for random bins and bucket geometries (fewer, as many and more bins than
 // buckets, non-integer ratios), in one chunk and across a chunk boundary.
+#include "trace/conv_chunk.hpp"
 #include "trace/conv_kernels.hpp"
 
 #include "tarvik_testing.hpp"
@@ -416,4 +417,50 @@ TEST(ConvKernels, ParabolicPeakAtTheEndsAndInside) {
     EXPECT_NEAR(p.value, 3.0 + 1.0 / 24.0, 1e-15);
     DspVector flat = vectorOf({2.0, 2.0, 2.0});
     EXPECT_EQ(tarvik::parabolicPeak(flat, 1).offset, 0.0);
+}
+
+TEST(ConvKernels, PreservePeaksLiftsTheBucketOfEveryVertex) {
+    // A chunk of 2.5 bins per bucket (and 0.8): the interpolated buckets,
+    // then every local maximum (minimum) of the usable bins raises (lowers)
+    // the bucket its parabolic vertex falls into.
+    for (double binsPerBucket : {2.5, 0.8}) {
+        tarvik::TracePlan plan;
+        plan.tracePoints = 60;
+        plan.stepCount = 1;
+        plan.bucketSpacing = 1000.0 * binsPerBucket;
+        plan.binWidth = 1000.0;
+        plan.totalWidth = 60 * plan.bucketSpacing;
+        plan.stepWidth = 0.8 * plan.totalWidth; // the usable bins end before the kept ones
+        tarvik::ConvGeometry geometry;
+        geometry.setPlan(plan);
+        ASSERT_TRUE(geometry.valid());
+        const int n = int(60 * binsPerBucket) + 9;
+        for (bool minimum : {false, true}) {
+            tarvik::ConvChunk chunk(60, geometry);
+            const std::vector<double> b = randomBins(n, 21);
+            tarviktest::setValues(chunk.BinVec, b);
+            const int first = 3;
+            chunk.BuckVec.setPoints(40);
+            BucketCarry carry;
+            carry.reset();
+            tarvik::interpolateBuckets(binsPerBucket, chunk.BinVec, chunk.BuckVec, chunk.bucketToBin(first), false,
+                                       chunk.usableLowerBin(), chunk.usableUpperBin(), carry);
+            std::vector<Real> expected(40);
+            for (int i = 0; i < 40; ++i) expected[i] = catmullRom(b, chunk.bucketToBin(first + i));
+            for (int i = 1; i + 1 < n; ++i) {
+                if (i < chunk.usableLowerBin() || i > chunk.usableUpperBin()) continue;
+                const bool extreme = minimum ? b[i] <= b[i - 1] && b[i] <= b[i + 1] : b[i] >= b[i - 1] && b[i] >= b[i + 1];
+                if (!extreme) continue;
+                const Real a = b[i - 1], m = b[i], c = b[i + 1];
+                const Real d = (a - c) / (2 * (a - 2 * m + c)); // vertex offset
+                const Real u = m - (a - c) * d / 4;
+                const long k = long(std::floor((i + double(d) - n / 2) / binsPerBucket + chunk.stepCentre() + 0.5)) - first;
+                if (k >= 0 && k < 40) expected[k] = minimum ? std::min(expected[k], u) : std::max(expected[k], u);
+            }
+            tarvik::preservePeaks(chunk, first, minimum);
+            const std::vector<double> out = tarviktest::values(chunk.BuckVec);
+            for (int i = 0; i < 40; ++i)
+                EXPECT_NEAR(out[i], double(expected[i]), kTol) << "R " << binsPerBucket << " bucket " << i;
+        }
+    }
 }
