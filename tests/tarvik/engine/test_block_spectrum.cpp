@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -139,6 +140,26 @@ TEST(BlockSpectrum, EmptyWindowGivesCalibratedUnwindowedBins) {
     const int toneBin = out.points() / 2 + 5;
     EXPECT_NEAR(out.data()[toneBin], 20 * std::log10(0.5), 1e-9);
     for (double v : values(out)) EXPECT_TRUE(std::isfinite(v));
+}
+
+// Power that overflows comes out as the largest finite level, a NaN
+// sample as the floor: no infinity or NaN reaches the bins.
+TEST(BlockSpectrum, NonFiniteLevelsAreBoundedByTheFloorAndTheLargestDouble) {
+    FFTDirective d(1 << 12);
+    d.configure(plan(50000.0));
+    DspVector samples, out;
+    makeBlock(samples, d.recordLength(), true, 0.1, d.sampleRate(), 3, 0.0);
+    samples.scale(1e200);
+    BlockSpectrum spectrum;
+    spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+    const double top = 10 * std::log10(DBL_MAX);
+    for (double v : values(out)) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(v, top + 1e-9);
+    }
+    samples.fill(std::nan(""));
+    spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+    for (double v : values(out)) EXPECT_NEAR(v, -170.0, 1e-9);
 }
 
 } // namespace
