@@ -114,7 +114,7 @@ struct Rig {
             a[size_t(2 * k + 1)] = im;
         }
         int header[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        chunk.deposit(a.data(), header, nullptr, n, true);
+        chunk.deposit(a.data(), header, nullptr, n, true, false);
         chunk.prepare(directive.sampleRate());
         newSweep();
     }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925;
+// The receiver's analog IF band (header word 0; band 0 has no response).
+constexpr int kReceiverBand = 1;
 
 // splitmix64: a fast generator with a 64-bit state; uniform in (0, 1).
 double uniform(HostReceiver &r) {
@@ -33,11 +35,12 @@ double normal(HostReceiver &r) {
     return radius * std::cos(angle);
 }
 
-int fillReceiverBlock(void *context, const HostBlock *block, double *iq, int * /*header*/) {
+int fillReceiverBlock(void *context, const HostBlock *block, double *iq, int *header) {
     HostReceiver &r = *static_cast<HostReceiver *>(context);
     const int n = block->samples;
     const double fs = block->sampleRate;
     if (!(fs > 0.0) || n < 1) return 1;
+    header[0] = kReceiverBand;
     const double sigma = r.noiseDensity > -300.0 ? std::sqrt(std::pow(10.0, r.noiseDensity / 10.0) * fs * 0.5) : 0.0;
     for (int k = 0; k < n; ++k) {
         iq[2 * k] = sigma > 0.0 ? sigma * normal(r) : 0.0;
@@ -87,5 +90,5 @@ extern "C" void hostPlantIfTilt(int id, double ifTilt, double sampleRate) {
     for (int i = 0; i < kPoints; ++i) values[i] = ifTilt * double(i - kPoints / 2) * spacing * 1e-6;
     plantDifFRV(id, values.data(), kPoints, spacing);
     std::vector<double> flat(kPoints, 0.0);
-    plantAifFRV(id, 0, 0, flat.data(), kPoints, 2.0 * spacing);
+    plantAifFRV(id, kReceiverBand, kReceiverBand, flat.data(), kPoints, 2.0 * spacing);
 }

@@ -70,7 +70,8 @@ typedef struct HostTone {
  * frequency, scaled by the IF tilt (tilt dB per MHz of that offset, as an
  * uncorrected IF stage would), plus complex Gaussian receiver noise of
  * noiseDensity dB per Hz (0 dB = unit power; below -300 no noise). The
- * tone phases and the noise come from a generator seeded with seed. */
+ * tone phases and the noise come from a generator seeded with seed. Its
+ * blocks come from analog IF band 1 (header word 0). */
 typedef struct HostReceiver {
     const HostTone *tones;
     int toneCount;
@@ -86,7 +87,8 @@ void hostReceiverInit(HostReceiver *receiver, const HostTone *tones, int toneCou
 HostSource hostReceiverSource(HostReceiver *receiver);
 
 /* Plants the receiver's IF tilt as the digital IF response (id, 1025
- * points over +-sampleRate/2) and a flat analog response for band 0, so
+ * points over +-sampleRate/2) and a flat analog response for the
+ * receiver's band 1, so
  * that a sweep with IF correction removes the tilt again. */
 void hostPlantIfTilt(int id, double ifTilt, double sampleRate);
 

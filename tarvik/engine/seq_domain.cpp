@@ -104,9 +104,11 @@ int FFTSeqDomain::bookkeeping() {
         }
     }
     if (trace_.filledCount() >= directive_.tracePoints()) tracePhase_ = 3;
-    // With no chunk left nothing can add a point: the sweep ends with the
-    // points it has, and the host is told through the changed flag.
-    if (tracePhase_ < 3 && acquiring_ == nullptr && ready_ == nullptr) {
+    // With no chunk left, or a trace that could not be sized for the plan,
+    // nothing can complete the trace: the sweep ends with the points it
+    // has, and the host is told through the changed flag.
+    const bool traceTooShort = trace_.points() < directive_.tracePoints();
+    if (tracePhase_ < 3 && (traceTooShort || (acquiring_ == nullptr && ready_ == nullptr))) {
         tracePhase_ = 3;
         sweepCut_ = true;
     }

@@ -118,6 +118,9 @@ struct Rig {
         chunk.header.copyFrom(header);
         record(chunk.blockA, stepCentre(s), offsetA, inverted, s);
         if (paired) record(chunk.blockB, stepCentre(s + 1), offsetB, inverted, s + 1);
+        // Through the deposit, which decides whether block B is present.
+        const std::vector<double> a = tarviktest::values(chunk.blockA), b = tarviktest::values(chunk.blockB);
+        chunk.deposit(a.data(), header, paired ? b.data() : nullptr, chunk.blockA.points(), true, paired);
         chunk.prepare(fs());
         chunk.stepIndex = k;
         proc.processChunk(chunk, trace);

@@ -382,10 +382,12 @@ TEST_F(Protocol, TraceDataStopsAtTheHostsCount) {
     EXPECT_LE(answerSweep(three.get()).points, 3);
 }
 
-// A trace that cannot be sized (2^28 points ask for more than 2^31 bytes on
-// both targets) never fills: the sweep still ends, with the changed flag.
+// A trace that cannot be sized (more than 2^28 points ask for more than
+// 2^31 bytes on both targets) can never fill: the sweep ends at once, with the
+// changed flag, and no chunk work is spent on it.
 TEST_F(Protocol, SweepThatCannotFillItsTraceEnds) {
-    for (int points : {1 << 28, INT_MAX}) {
+    // INT_MAX - 2 + 5 would wrap in 32 bits.
+    for (int points : {INT_MAX - 2, INT_MAX}) {
         SCOPED_TRACE(points);
         stopSeqMo();
         HostSettings s = startup();
@@ -395,7 +397,7 @@ TEST_F(Protocol, SweepThatCannotFillItsTraceEnds) {
         std::vector<float> trace(16);
         const seqtest::SweepLog log = answerSweep(trace.data(), 2000);
         EXPECT_TRUE(log.complete);
-        EXPECT_EQ(log.statuses.back(), 6);
+        EXPECT_EQ(log.statuses, (std::vector<int>{1, 2, 3, 5, 6})); // ends at the first bookkeeping
         EXPECT_EQ(log.points, 0);
         EXPECT_TRUE(domain().sweepCut());
         char changed = 0;
