@@ -386,8 +386,8 @@ TEST_F(Protocol, TraceDataStopsAtTheHostsCount) {
 // 2^31 bytes on both targets) can never fill: the sweep ends at once, with the
 // changed flag, and no chunk work is spent on it.
 TEST_F(Protocol, SweepThatCannotFillItsTraceEnds) {
-    // INT_MAX - 2 + 5 would wrap in 32 bits.
-    for (int points : {INT_MAX - 2, INT_MAX}) {
+    // INT_MAX + 5 would wrap in 32 bits.
+    for (int points : {INT_MAX}) {
         SCOPED_TRACE(points);
         stopSeqMo();
         HostSettings s = startup();

@@ -98,13 +98,33 @@ TEST_F(RandomProtocol, RandomCallSequencesThenANormalSweep) {
     std::vector<float> trace(size_t(1) << 12);
     long completed = 0;
     for (int sequence = 0; sequence < sequences; ++sequence) {
-        const int calls = 5 + int(rng() % 40);
+        // Each sequence mixes answers as a host gives them with disruptions
+        // at its own rate, so that sweeps get deep (and some complete).
+        const int calls = 5 + int(rng() % 60);
+        const unsigned disruption = settings.pick({2u, 10u, 30u, 100u}); // percent
         for (int c = 0; c < calls; ++c) {
             char changed = 0;
             int header[10] = {int(rng() % 14) - 1, 0, int(rng() % 2), int(rng() % 2), int(rng() % 3)};
             const double offset = settings.pick({0.0, 1e5, -3e5, kNaN, kInf});
             std::memcpy(&header[6], &offset, sizeof offset);
             std::memcpy(&header[8], &offset, sizeof offset);
+            if (rng() % 100 >= disruption) {
+                int seq = 0;
+                double v1 = 0.0, v2 = 0.0;
+                void *count = nullptr;
+                char flag = 0;
+                const int status = todoSeqMo(&seq, &v1, &v2, &count, &flag);
+                if (status == 0) {
+                    ASSERT_NE(clickSeqMo(-1, &changed), 1);
+                    continue;
+                }
+                if (status == 3) depositAcquisition(blockA.data(), header, blockB.data());
+                if (status == 6) getNewTraceData(trace.data());
+                const int result = clickSeqMo(seq, &changed);
+                ASSERT_TRUE(result == 0 || result == 3) << result;
+                completed += result == 3;
+                continue;
+            }
             switch (rng() % 12) {
             case 0:
             case 1:
@@ -187,7 +207,7 @@ TEST_F(RandomProtocol, RandomCallSequencesThenANormalSweep) {
         int steps = 0;
         ASSERT_GE(diagCheckConfig(&steps), 0);
     }
-    RecordProperty("completed", int(completed));
+    EXPECT_GT(completed, sequences / 10); // deep enough that sweeps complete amid the disruptions
     tarvik::vectorRegistry().takeFailureCount();
     const std::vector<float> after = referenceSweep();
     ASSERT_EQ(after.size(), before.size());
