@@ -14,6 +14,7 @@
 #include "engine/sequencer.hpp"
 
 #include "report.hpp"
+#include "stage_clock.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -175,21 +176,7 @@ void BM_Simulation(benchmark::State &state) {
     }
 }
 
-// Time per stage over whole sweeps.
-class StageTimes : public tarvik::StageClock {
-public:
-    using clk = std::chrono::steady_clock;
-    void start() override { last_ = clk::now(); }
-    void lap(ChunkStage s) override {
-        const clk::time_point now = clk::now();
-        ns[int(s)] += std::chrono::duration<double, std::nano>(now - last_).count();
-        last_ = now;
-    }
-    double ns[kChunkStages] = {};
-
-private:
-    clk::time_point last_;
-};
+using benchstage::StageTimes;
 
 // The stages of the chunk processing within whole sweeps, with the stage
 // clock on (its readings cost a little time of their own): each stage's

@@ -267,6 +267,26 @@ TEST_F(Protocol, PairedSteps) {
     }
 }
 
+// A plan saturated at INT_MAX steps (a span of 1e300 Hz) still tunes its
+// step pairs without overflowing the count of the middle step.
+TEST_F(Protocol, SaturatedPlanTunesItsFirstPairs) {
+    for (char centre : {0, 1}) {
+        stopSeqMo();
+        HostSettings s = startup();
+        s.span = 1e300;
+        s.pairedSteps = 1;
+        s.centreSingleStep = centre;
+        ASSERT_EQ(update(s), 0);
+        ASSERT_EQ(diagCheckConfig(nullptr), INT_MAX);
+        EXPECT_EQ(nextRequest().status, 1);
+        stopSeqMo();
+        std::vector<float> trace(137);
+        const seqtest::SweepLog log = answerSweep(trace.data(), 40);
+        EXPECT_GE(std::count(log.statuses.begin(), log.statuses.end(), 2), 3);
+        EXPECT_FALSE(log.complete);
+    }
+}
+
 // Deposits are taken only while an acquire request is pending; block B
 // only for a step pair with word 4 set and a block given.
 TEST_F(Protocol, DepositsOnlyForThePendingAcquisition) {
