@@ -287,6 +287,21 @@ TEST_F(Protocol, SaturatedPlanTunesItsFirstPairs) {
     }
 }
 
+// An RBW so fine that the record length saturates, with the extra sample
+// of misc 3 on top: the length stays bounded (no overflow under UBSan).
+TEST_F(Protocol, SaturatedRecordLengthWithTheExtraSample) {
+    directiveMiscDiagParm(3, 1.0);
+    HostSettings s = startup();
+    s.rbw = 1e-300;
+    char changed = 0;
+    ASSERT_EQ(update(s, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_LE(domain().directive().recordLength(), seqtest::kRecordBound);
+    std::vector<float> trace(137);
+    EXPECT_TRUE(answerSweep(trace.data()).complete);
+    directiveMiscDiagParm(3, -1.0);
+}
+
 // Deposits are taken only while an acquire request is pending; block B
 // only for a step pair with word 4 set and a block given.
 TEST_F(Protocol, DepositsOnlyForThePendingAcquisition) {
