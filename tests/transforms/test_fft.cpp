@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 using namespace dsptest;
@@ -43,7 +42,6 @@ double relDiff(const std::vector<double> &a, const std::vector<double> &b) {
 } // namespace
 
 TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 100 + m);
@@ -53,12 +51,10 @@ TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
             ASSERT_EQ(dspi_fft(v, inverse), 0);
             auto want = ref::dft(ref::widen(x), inverse);
             double err = ref::relError(complexValues(v), want);
-            worst = std::max(worst, err / ref::bound(1, n));
             EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n << " inverse=" << inverse;
             EXPECT_DOUBLE_EQ(v->delta, 1.0 / (n * 0.5));
         }
     }
-    std::printf("power-of-two FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RoundTripRestoresInputAndSpacing) {
@@ -142,7 +138,6 @@ TEST(TransformsFft, KernelSetsAgree) {
     // Buffers on a 32-byte boundary and 16 bytes past one (the two-point
     // kernels pair the points differently, with the same operations per
     // point, so the results are the same).
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; m += 1) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 500 + m);
@@ -168,7 +163,6 @@ TEST(TransformsFft, KernelSetsAgree) {
                         EXPECT_EQ(got, b) << "N=" << n;
                     } else {
                         const double d = relDiff(got, b);
-                        worst = std::max(worst, d / ref::bound(1, n));
                         EXPECT_LT(d, ref::bound(1e-15, n)) << "N=" << n << " offset " << offset;
                     }
                     best = got;
@@ -181,7 +175,6 @@ TEST(TransformsFft, KernelSetsAgree) {
             }
         }
     }
-    std::printf("power-of-two kernel sets: worst difference / log2 N = %.3g\n", worst);
     // Mixed radices, the generic butterfly (17) and both convolutions
     // (Rader's for 241, the chirp-z method for 4099).
     for (int n : {6, 45, 60, 1000, 1001, 1536, 4097, 4099}) {
@@ -198,7 +191,6 @@ TEST(TransformsFft, KernelSetsAgree) {
 }
 
 TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomReal(n, 900 + m);
@@ -216,7 +208,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         auto want = ref::dft(ref::widen(x), false);
         want.resize(n / 2 + 1);
         double err = ref::relError(complexValues(v), want);
-        worst = std::max(worst, err / ref::bound(1, n));
         EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n;
         EXPECT_EQ(v[1], 0.0);
         EXPECT_EQ(v[n + 1], 0.0);
@@ -227,7 +218,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         EXPECT_DOUBLE_EQ(v->delta, 2.0);
         EXPECT_LT(ref::relError(complexValues(v), ref::widen(x)), ref::bound(1e-14, n)) << "N=" << n;
     }
-    std::printf("real FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RealTransformCasesAndRefusals) {
