@@ -121,19 +121,22 @@ void BM_dspi_mag(benchmark::State &state) {
 // Page-aligned buffers of at least `bytes` bytes (a memcpy between
 // buffers misaligned against each other takes a path many times slower
 // on some processors).
+// Buffer i starts i·stagger bytes past a page boundary (the streams of a
+// loop at the same place in their pages would compete for cache sets).
 struct Buffers {
-    std::vector<uint64_t *> p;
-    Buffers(int count, size_t bytes) {
-        const size_t rounded = (bytes + 4095) / 4096 * 4096;
+    std::vector<uint64_t *> p, blocks;
+    Buffers(int count, size_t bytes, size_t stagger = 0) {
+        const size_t rounded = (bytes + 4095) / 4096 * 4096 + 4096;
         for (int i = 0; i < count; ++i) {
             uint64_t *b = static_cast<uint64_t *>(std::aligned_alloc(4096, rounded));
             if (b == nullptr) std::abort();
             std::memset(b, i + 1, rounded);
-            p.push_back(b);
+            blocks.push_back(b);
+            p.push_back(b + i * stagger / sizeof(uint64_t));
         }
     }
     ~Buffers() {
-        for (uint64_t *b : p) std::free(b);
+        for (uint64_t *b : blocks) std::free(b);
     }
     Buffers(const Buffers &) = delete;
     Buffers &operator=(const Buffers &) = delete;
@@ -152,24 +155,40 @@ void BM_memcpy_floor(benchmark::State &state) {
 }
 
 // The streaming floor: the operation's pattern (range 1) over 64-bit words.
+// One pass of the streaming loop; compiled for AVX2 too, as the widest
+// loads and stores are the fastest stream where the processor has them.
+void streamPass(Pattern pattern, uint64_t *x, const uint64_t *y, uint64_t *z, size_t points) {
+    const size_t words = 2 * points;
+    switch (pattern) {
+    case kTwoIntoOne:
+        for (size_t i = 0; i < words; ++i) z[i] = x[i] ^ y[i];
+        break;
+    case kInPlace:
+        for (size_t i = 0; i < words; ++i) x[i] ^= uint64_t(1) << 63;
+        break;
+    case kComplexToReal:
+        for (size_t i = 0; i < points; ++i) x[i] = x[2 * i] ^ x[2 * i + 1];
+        break;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void streamPassAvx2(Pattern pattern, uint64_t *x, const uint64_t *y, uint64_t *z,
+                                                    size_t points) {
+    streamPass(pattern, x, y, z, points);
+}
+auto *const kStreamPass = __builtin_cpu_supports("avx2") ? streamPassAvx2 : streamPass;
+#else
+auto *const kStreamPass = streamPass;
+#endif
+
 void BM_stream_floor(benchmark::State &state) {
     const size_t points = size_t(state.range(0));
     const Pattern pattern = Pattern(state.range(1));
-    Buffers b(3, points * 16);
+    Buffers b(3, points * 16, 1088);
     uint64_t *x = b.p[0], *y = b.p[1], *z = b.p[2];
-    const size_t words = 2 * points;
     for (auto _ : state) {
-        switch (pattern) {
-        case kTwoIntoOne:
-            for (size_t i = 0; i < words; ++i) z[i] = x[i] ^ y[i];
-            break;
-        case kInPlace:
-            for (size_t i = 0; i < words; ++i) x[i] ^= uint64_t(1) << 63;
-            break;
-        case kComplexToReal:
-            for (size_t i = 0; i < points; ++i) x[i] = x[2 * i] ^ x[2 * i + 1];
-            break;
-        }
+        kStreamPass(pattern, x, y, z, points);
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(z);
         benchmark::ClobberMemory();
