@@ -1,11 +1,12 @@
 # Top-level commands. Build directories: build/ (tests and demo),
-# build-sanitize/ (ASan + UBSan), build-bench/ (optimised benchmarks),
+# build-sanitize/ (ASan + UBSan), build-clang/ (the tests built with clang),
+# build-bench/ (optimised benchmarks),
 # build-arm/ (cross-built for the 32-bit ARM device, tests under qemu).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build demo test test-sanitize test-arm bench fuzz clean
+.PHONY: all build demo test test-sanitize test-clang test-arm bench fuzz clean
 
 all: build
 
@@ -25,6 +26,14 @@ test-sanitize:
 	$(CMAKE) --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# The same tests built with clang in build-clang/ (scripts/install-fuzz-deps
+# installs it).
+test-clang:
+	$(CMAKE) -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build build-clang -j $(JOBS)
+	$(CTEST) --test-dir build-clang --output-on-failure -j $(JOBS)
 
 # Needs scripts/install-arm-deps (cross compiler, qemu-user). GoogleTest is
 # compiled for the target from the sources of Debian's googletest package.
@@ -47,4 +56,4 @@ fuzz:
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-sanitize build-bench build-arm build-fuzz
+	rm -rf build build-sanitize build-clang build-bench build-arm build-fuzz

@@ -5,16 +5,20 @@
 // so the results are identical.
 #include "engine.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
 
 #include <cstdint>
 #include <immintrin.h>
 
-// Everything below up to pop_options is compiled for AVX2 and has internal
-// linkage (kernels.hpp, cx.hpp), except the one entry point, which is only
-// called once haveAvx2() said yes.
+// Everything below up to the pop is compiled for AVX2 (under GCC and clang)
+// and has internal linkage (kernels.hpp, cx.hpp), except the entry points,
+// which are only called once haveAvx2() said yes.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define DSP_TRANSFORMS_AVX2_UNIT 1
 
 #include "kernels.hpp"
@@ -42,7 +46,11 @@ void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *rad
 
 } // namespace fft
 } // namespace dsp
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace dsp {
 namespace fft {
