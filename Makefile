@@ -49,8 +49,9 @@ bench:
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
 
-# The file reader's libFuzzer target (clang, ASan + UBSan) in build-fuzz/,
-# run for FUZZ_SECONDS; the corpus grows in fuzz-corpus-work/.
+# The libFuzzer targets (clang, ASan + UBSan) in build-fuzz/: the file
+# reader and the calls of every routine, each run for FUZZ_SECONDS; the
+# corpora grow in fuzz-corpus-work/.
 FUZZ_SECONDS ?= 60
 fuzz:
 	scripts/run-fuzz $(FUZZ_SECONDS)
