@@ -5,17 +5,29 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
+# What `make demo` runs after the build.
+DEMO ?= ./build/examples/dsp_demo
+# Extra options for configuring build/, e.g. CMAKE_ARGS=-DRFCORE_BUILD_TESTS=OFF.
+CMAKE_ARGS ?=
+
+# The builds below run make again inside CMake; no "Entering directory"
+# lines from those.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build demo test test-sanitize test-clang test-arm bench fuzz clean
 
 all: build
 
+# The configure log is shown only when configuring fails; the lines about
+# skipped parts (tests without GoogleTest) are always shown.
 build:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	$(CMAKE) --build build -j $(JOBS)
+	@mkdir -p build
+	@$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) > build/configure.log || { cat build/configure.log; exit 1; }
+	@grep -h " are skipped" build/configure.log || true
+	@$(CMAKE) --build build -j $(JOBS)
 
 demo: build
-	./build/examples/dsp_demo
+	@$(DEMO)
 
 test: build
 	$(CTEST) --test-dir build --output-on-failure -j $(JOBS)

@@ -89,6 +89,11 @@ function(add_c_interface_library name)
   target_link_libraries(${name} PRIVATE ${arg_LINK_INTERNAL} ${arg_DEPENDS} m)
   set_target_properties(${name} PROPERTIES
     VERSION ${arg_VERSION} SOVERSION ${major} LINK_DEPENDS ${map})
+  # Installed side by side, a library finds the libraries of this tree it
+  # depends on in its own folder, wherever the prefix is.
+  if(arg_DEPENDS)
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
   target_link_options(${name} PRIVATE -Wl,--version-script=${map})
   # The sanitizer runtimes leave symbols for the executable to provide.
   if(NOT RFCORE_SANITIZE)

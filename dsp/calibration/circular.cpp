@@ -22,7 +22,7 @@ inline Point minus(Point a, Point b) { return {a.re - b.re, a.im - b.im}; }
 // Abscissae closer than about half a unit count as equal.
 double rounded(double v) {
     double whole;
-    const double fraction = std::modf(v + 2.220446049250313e-16, &whole);
+    const double fraction = std::modf(v + dsp::kEpsilon, &whole);
     return fraction > 0.5 ? whole + 1.0 : whole;
 }
 

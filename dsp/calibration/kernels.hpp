@@ -2,6 +2,7 @@
 // float-to-int conversion of the VFP unit, reproduced on every processor.
 #pragma once
 
+#include <support/constants.hpp>
 #include <support/rounding.hpp>
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 namespace dsp {
 namespace kernels {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using support::kPi;
+using support::kTwoPi;
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
 using support::saturatingInt;

@@ -3,6 +3,8 @@
 // Gauss-Jordan inversion and the product.
 #pragma once
 
+#include <support/constants.hpp>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,7 @@ Complex divide(Complex a, Complex b);
 inline double modulus(Complex a) { return std::hypot(a.re, a.im); }
 
 // Pivot threshold of the inversion: ten thousand machine epsilons.
-constexpr double kPivotLimit = 2.220446049250313e-12;
+constexpr double kPivotLimit = 10000.0 * support::kEpsilon;
 
 // Storage shared by the holders of one matrix.
 struct MatrixStorage {

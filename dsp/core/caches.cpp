@@ -35,7 +35,5 @@ extern "C" DSP_API int dsp_free_internal(void) {
 }
 
 extern "C" DSP_API int dsp_lib_init(void) { return 0; }
-// 2.0.5 gives 205.
-extern "C" DSP_API int dsp_version(void) {
-    return DSP_VERSION_MAJOR * 100 + DSP_VERSION_MINOR * 10 + DSP_VERSION_PATCH;
-}
+// The header's version: 2.0.5 gives 205.
+extern "C" DSP_API int dsp_version(void) { return DSP_VERSION; }

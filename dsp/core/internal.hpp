@@ -6,6 +6,7 @@
 
 #include "libdsp.h"
 
+#include <support/constants.hpp>
 #include <support/floors.hpp>
 #include <support/rounding.hpp>
 
@@ -17,9 +18,14 @@ namespace dsp {
 constexpr double kHuge = 1e100;
 // 100·ln 10: where e^x reaches 1e100.
 constexpr double kExpLimit = 230.25850929940458;
+using support::kEpsilon;
+using support::kHalfPi;
 using support::kLnFloor;
 using support::kLog10Floor;
 using support::kLogFloorInput;
+using support::kPi;
+using support::kSmallestNormal;
+using support::kTwoPi;
 constexpr double kLog10E = 0.4342944819032518;
 
 // Point count with a negative value counted as 0.
@@ -39,6 +45,20 @@ int growDiscarding(dsp_object *v);
 int growKeeping(dsp_object *v, int oldPoints, int oldComplex);
 // Release an owned buffer (hook or built-in heap) and reset the record.
 void releaseBuffer(dsp_object *v);
+
+// Smallest power of two >= n (1 for n <= 1).
+inline int64_t powerOfTwoAtLeast(int64_t n) {
+    int64_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+// log2 n when n is a positive power of two, else -1.
+inline int log2Exact(int64_t n) {
+    if (n <= 0 || (n & (n - 1)) != 0) return -1;
+    int m = 0;
+    while ((int64_t(1) << m) < n) ++m;
+    return m;
+}
 
 // True when both records use the same element buffer.
 inline bool sameBuffer(const dsp_object *a, const dsp_object *b) {

@@ -1,9 +1,7 @@
 // FIR design (dspc_fir), the stored filter halves (dspc_fir2) and the
 // tabulated kernels of the resampler (dspc_rsmp and its two generators).
 #include "aliasing.hpp"
-#include "internal.hpp"
-
-#include "filters/filters.hpp"
+#include "elementwise.hpp"
 
 #include <cmath>
 
@@ -11,10 +9,8 @@ namespace dsp {
 namespace design {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 // Below this e², (cos e − 1)/e² is taken as −0.5.
-constexpr double kSmallESquared = 2.6645352591003757e-15;
+constexpr double kSmallESquared = 12.0 * kEpsilon;
 
 // Stored filter halves, first to last.
 const double kHalf100[12] = {

@@ -9,7 +9,6 @@ using namespace dsp;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // Points per block of the tone recurrence: each block starts from an exact
 // cos/sin, so rounding drift of the rotation is bounded to this many steps.
 constexpr int32_t kToneBlock = 256;

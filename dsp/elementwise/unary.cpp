@@ -4,6 +4,7 @@
 // vector, phase unwrapping and level crossings. Results that would
 // overflow or be undefined are replaced by fixed values (DSP_HUGE, the
 // logarithm floor, 0); no member fails on a value.
+#include "elementwise.hpp"
 #include "internal.hpp"
 #include "pointloop.hpp"
 
@@ -14,8 +15,6 @@ using namespace dsp::pointwise;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLn10 = 2.302585092994046;
 
 // A real-only function of one value over every point; -1 for a complex v.
@@ -116,9 +115,7 @@ int intoOutput(const dsp_object *v, dsp_object *out, const F &f) {
     return 0;
 }
 
-// Modified Bessel function I0: power series up to 20, asymptotic series
-// above; DSP_HUGE outside ±230.25850929940458.
-// 1/(k!)², k = 0..33, correctly rounded.
+// 1/(k!)², k = 0..33, correctly rounded: the power series of I0.
 constexpr double kI0Series[34] = {
     1.0, 1.0, 0.25, 0.027777777777777776, 0.001736111111111111, 6.944444444444444e-05,
     1.9290123456790124e-06, 3.936759889140842e-08, 6.151187326782565e-10, 7.594058428126624e-12,
@@ -129,7 +126,7 @@ constexpr double kI0Series[34] = {
     6.14839762859838e-54, 8.434015951438106e-57, 1.0757673407446564e-59, 1.2791526049282477e-62,
     1.4212806721424974e-65, 1.4789601166935458e-68, 1.4442969889585408e-71, 1.3262598613026087e-74,
 };
-// ((2k-1)!!)² / k!, k = 0..21.
+// ((2k-1)!!)² / k!, k = 0..21: the asymptotic series of I0.
 constexpr double kI0Asymptotic[22] = {
     1.0, 1.0, 4.5, 37.5, 459.375, 7441.875, 150077.8125, 3623307.1875, 101905514.6484375,
     3272299303.7109375, 118130004863.96484, 4735939285909.863, 208775990187193.12,
@@ -138,8 +135,9 @@ constexpr double kI0Asymptotic[22] = {
     3.36561843487601e+30,
 };
 
-double besselI0(double x) {
-    if (!(x <= kExpLimit && x >= -kExpLimit)) return kHuge;
+} // namespace
+
+double dsp::besselI0(double x) {
     const double t = std::fabs(x);
     if (t <= 20.0) {
         const double y = t * t / 4.0;
@@ -152,6 +150,8 @@ double besselI0(double x) {
     for (int k = 20; k >= 0; --k) s = s * u + kI0Asymptotic[k];
     return std::exp(t) / std::sqrt(2.0 * kPi * t) * s;
 }
+
+namespace {
 
 // Unwraps x against the reference r: a difference outside [-π, π] is
 // reduced into it and x replaced by r + d.
@@ -223,7 +223,8 @@ DSP_API int dspi_besy1(dsp_object *v) {
     return realOnly(v, [](double x) { return x <= 0.0 ? 0.0 : ::y1(x); });
 }
 DSP_API int dspi_besi0(dsp_object *v) {
-    return realOnly(v, besselI0);
+    // DSP_HUGE where e^|x| would pass 1e100.
+    return realOnly(v, [](double x) { return x <= kExpLimit && x >= -kExpLimit ? besselI0(x) : kHuge; });
 }
 
 // Not provided: one routine under four names; the arguments are ignored.

@@ -16,6 +16,16 @@ constexpr int kMayAlias = 1;     // the output may share the input's buffer
 constexpr int kDefaultState = 2; // a null history selects the default state
 constexpr int kKeepCount = 4;    // keep out's point count (the wanted count)
 
+// dspd_fir convolves through the FFT when the taps are real, the block
+// holds at least T - 1 samples and T exceeds these counts (real and
+// complex input); below them the direct sums are faster.
+constexpr int64_t kDirectMaxTapsRealInput = 45;
+constexpr int64_t kDirectMaxTapsComplexInput = 35;
+// Longest real linear-phase filter (in taps) that dspd_sfir and the
+// halving step of the resampler evaluate by pairing the mirrored taps;
+// longer ones go through dspd_fir with the full response.
+constexpr int64_t kPairedMaxTaps = 60;
+
 // Output preparation of every filtering and resampling routine.
 // *out may be replaced by the alias scratch vector (kMayAlias and out shares
 // in's buffer); *history may be replaced by the default state
@@ -61,12 +71,4 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
               dsp_object *phase);
 
 } // namespace filt
-
-namespace design {
-// The stored tables of the design routines (for the tests): the filter
-// half of a dspc_fir2 code and the coefficient set of a dspc_rsmp type
-// (value 0 the width T); null and count 0 outside the tables.
-const double *storedHalf(int code, int *count);
-const double *kernelSet(int type, int *count);
-} // namespace design
 } // namespace dsp

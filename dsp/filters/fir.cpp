@@ -85,24 +85,13 @@ int directFir(const double *x, int64_t N, int w, const dsp_object *taps, dsp_obj
     return 0;
 }
 
-// Number of doublings from 1 to reach at least n.
-int doublings(int64_t n) {
-    int c = 0;
-    for (int64_t p = 1; p < n; p <<= 1) ++c;
-    return c;
-}
-int64_t powerOfTwoAtLeast(int64_t n) {
-    int64_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
 
 // Kernel spectrum for transform length M on the given path, reused while
 // the same taps come back.
 const dsp_object *kernelSpectrum(SpectrumCache &cache, const dsp_object *taps, int64_t M, bool realPath) {
     if (cache.length == M) {
         int result = 1;
-        const double tol = std::fabs(taps->data[0]) * 1.1102230246251565e-15;
+        const double tol = std::fabs(taps->data[0]) * (5.0 * kEpsilon);
         if (dsp_cmp(&cache.taps, taps, tol, &result) == 0 && result == 0) return &cache.spectrum;
     }
     cache.length = 0;
@@ -117,6 +106,12 @@ const dsp_object *kernelSpectrum(SpectrumCache &cache, const dsp_object *taps, i
     return s;
 }
 
+// Transform length of the fast path: N rounded up to a power of two, or
+// N + T − 1 rounded up (nothing wraps) when the direct repair of the T − 1
+// wrapped outputs, about T² products, would cost more than this many
+// times N·log2 N.
+constexpr int64_t kRepairCostFactor = 9;
+
 // Fast convolution of one block (N ≥ T − 1, real taps): circular
 // convolution of length M, direct repair of wrapped outputs, then the
 // history terms.
@@ -125,8 +120,8 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
     const int64_t T = pointCount(taps);
     const int64_t keep = T - 1;
     const bool realPath = w == 1;
-    const int64_t c = doublings(N);
-    const int64_t M = (T * T > 9 * N * c) ? powerOfTwoAtLeast(N + T - 1) : powerOfTwoAtLeast(N);
+    const int64_t c = log2Exact(powerOfTwoAtLeast(N));
+    const int64_t M = (T * T > kRepairCostFactor * N * c) ? powerOfTwoAtLeast(N + T - 1) : powerOfTwoAtLeast(N);
     // The complex spectrum must fit the 32-bit double count of a record.
     if (M > (int64_t(1) << 29)) return -1;
 
@@ -193,7 +188,8 @@ extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp
     if (prepareFilterOutput(in, &o, taps, &h, int32_t(T - 1), kMayAlias) != 0) return -1;
     const int64_t N = pointCount(in);
     const int w = isComplex(in) ? 2 : 1;
-    const bool fast = !isComplex(taps) && N >= T - 1 && (w == 1 ? T > 45 : T > 35);
+    const bool fast = !isComplex(taps) && N >= T - 1 &&
+                      T > (w == 1 ? kDirectMaxTapsRealInput : kDirectMaxTapsComplexInput);
     const int rc = fast ? fastFir(in, N, w, taps, o, h) : directFir(in->data, N, w, taps, o, h);
     if (rc != 0) {
         abandonFilterOutput();
@@ -277,7 +273,7 @@ extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const ds
     const dsp_object *half = stableHalf.get();
     if (half == nullptr) return -1;
     const int64_t N = pointCount(in);
-    if (!isComplex(half) && L <= 60 && N >= L - 1) {
+    if (!isComplex(half) && L <= kPairedMaxTaps && N >= L - 1) {
         dsp_object *o = out;
         dsp_object *h = history;
         if (prepareFilterOutput(in, &o, half, &h, int32_t(L - 1), kMayAlias) != 0) return -1;
@@ -327,7 +323,7 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
     const int64_t a = pointCount(half);
     const int64_t L = odd ? 2 * a - 1 : 2 * a;
     const int64_t N = pointCount(in);
-    if (a == 0 || isComplex(half) || L > 60 || N < L - 1 || sameBuffer(in, dst)) {
+    if (a == 0 || isComplex(half) || L > kPairedMaxTaps || N < L - 1 || sameBuffer(in, dst)) {
         if (dspd_sfir(in, dst, half, odd, 0, history) != 0) return -1;
         return dspd_deci(dst, dst, 2, phase);
     }

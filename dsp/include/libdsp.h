@@ -1,12 +1,34 @@
 /*
  * libdsp: vector signal-processing routines over one record, dsp_object.
  *
- * Every routine returns an int: 0 on success, -1 on failure, unless its
- * description says otherwise. Inputs come first and the output last; an
- * output may be the same record as an input. Division by zero and overflow
- * give 0 or DSP_HUGE, never a failure. Nothing is printed, and no error
- * state survives a call. The library keeps process-wide caches and hooks
- * without locking: call it from one thread at a time.
+ * Results. Most routines return an int: 0 on success, -1 on failure (a
+ * failing inner call's negative value is passed on). Exceptions, each
+ * documented at its declaration: dsp_version (the version number),
+ * dspf_fread (1 read, 0 end of stream, -1 error), dspf_fopen (a stream),
+ * the calibration routines (Compute1PortTerms always 0, Correct2Port a
+ * point count, MatrixMult an element count, invert 1 or 0,
+ * CircularInterpolation 1, 0 or a negative code), the floating-point
+ * control (register values), and the trace kernels (vfpd_Find* return an
+ * index, vfpd_FindMinMax 1 or 0, vfpd_Smooth* a count; the rest return
+ * nothing).
+ *
+ * Arguments. Inputs come first and the output record after them; an output
+ * may be the same record as an input. Exceptions: dsp_copy(dst, src),
+ * dsp_copy_at_most(dst, src, n) and dsp_append(dst, src) take the
+ * destination first; dsph_rsmp(in, out, scratch, ...) and the filters take
+ * their state records after the output; the window figures
+ * (dsp_window_scale and relatives) write a double through their first
+ * argument; dsp_cmp and dspi_limit write an int through their last.
+ *
+ * Failures. Division by zero and overflow give 0 or DSP_HUGE, never a
+ * failure. Nothing is printed and no error state survives a call; a failed
+ * call may leave fields it had already set (after a failed growth data is
+ * null and allocated 0). Pointer arguments are not checked for null unless
+ * a declaration says so.
+ *
+ * Threads. The library keeps process-wide caches (FFT tables, windows,
+ * filter scratch) and heap hooks without locking: call it from one thread
+ * at a time.
  *
  * This header compiles as C99 and as C++.
  */
@@ -60,24 +82,87 @@ typedef int (*dsp_alloc_hook)(dsp_object *v);
 typedef int (*dsp_realloc_hook)(dsp_object *v, int old_points, int old_complex);
 typedef int (*dsp_free_hook)(dsp_object *v);
 
+/* Version of the library: major * 100 + minor * 10 + patch, the value
+ * dsp_version() returns. Compare the two to find a header that does not
+ * match the library loaded at run time. */
+#define DSP_VERSION_MAJOR 2
+#define DSP_VERSION_MINOR 0
+#define DSP_VERSION_PATCH 5
+#define DSP_VERSION (DSP_VERSION_MAJOR * 100 + DSP_VERSION_MINOR * 10 + DSP_VERSION_PATCH)
+
+/* Sets v to the empty real vector: delta 1.0, data null, allocated,
+ * points, complex and tag 0. Releases nothing (an owned buffer would
+ * leak: use dsp_destroy on a vector in use). Always 0. */
 DSP_API int dsp_init(dsp_object *v);
+/* Grows the buffer for the points and complex flag the caller has set,
+ * discarding the contents (the new values are undefined). Nothing happens
+ * when allocated already covers points (times 2 when complex); buffers
+ * never shrink. A lent buffer is left to the caller and replaced by an
+ * owned one. -1 on heap exhaustion, with data null and allocated 0. */
 DSP_API int dsp_alloc(dsp_object *v);
+/* As dsp_alloc, keeping the contents: the caller sets the new points and
+ * complex and passes the values they had before, which say how many
+ * doubles are valid. A lent buffer's values are copied into the new owned
+ * buffer. -1 on heap exhaustion, with data null and allocated 0. */
 DSP_API int dsp_realloc(dsp_object *v, int old_points, int old_complex);
+/* Releases an owned buffer (through the free hook when one is installed;
+ * a lent buffer is never freed) and resets v as dsp_init does, ready for
+ * reuse. Always 0. */
 DSP_API int dsp_destroy(dsp_object *v);
+/* dst = count points of src from point start (source first here, unlike
+ * dsp_copy). start and count are clamped into src (negative values count
+ * as 0), so a range past the end gives fewer points. dst gets src's
+ * complex flag and delta; dst may be src (the run moves to the front).
+ * -1 on heap exhaustion. */
 DSP_API int dspu_subvec(const dsp_object *src, dsp_object *dst, int start, int count);
+/* dst = src: points, complex flag, delta and values (destination first).
+ * dst's tag is kept. dsp_copy(v, v) changes nothing. -1 on heap
+ * exhaustion. */
 DSP_API int dsp_copy(dsp_object *dst, const dsp_object *src);
+/* dst = the first n points of src, fewer when src is shorter; n <= 0 gives
+ * an empty dst with src's delta and complex flag. -1 on heap exhaustion. */
 DSP_API int dsp_copy_at_most(dsp_object *dst, const dsp_object *src, int n);
+/* Widens a real v to complex in place: each value x becomes (x, 0); points
+ * and delta stay. A complex v is left alone (0). -1 on heap exhaustion. */
 DSP_API int dspi_rtoc(dsp_object *v);
+/* Extends v with zero points (both parts when complex) to n points; a v of
+ * n points or more is left alone (0): never shortens. -1 on heap
+ * exhaustion. */
 DSP_API int dspi_zpad(dsp_object *v, int n);
+/* Sets every value of v to 0, keeping points and complex. A lent buffer is
+ * not written: v moves into a new owned buffer of zeros. -1 on heap
+ * exhaustion. */
 DSP_API int dspi_zero(dsp_object *v);
+/* Appends the points of src to dst (destination first). A complex src
+ * makes a real dst complex (its old values get imaginary part 0); a real
+ * src appended to a complex dst gets imaginary parts 0. dst's delta stays.
+ * Appending a record to itself is not supported. -1 on heap exhaustion
+ * (dst may already have been widened). */
 DSP_API int dsp_append(dsp_object *dst, const dsp_object *src);
+/* Compares a with b within tol: first the spacings, then the doubles in
+ * storage order (a real operand's missing imaginary parts count as 0). The
+ * first difference d found decides: *result = +1 when d > tol (a larger),
+ * -1 when d < -tol or d is not a number, 0 when every difference lies
+ * within tol. Returns 0, or -1 with *result untouched when the point
+ * counts differ. */
 DSP_API int dsp_cmp(const dsp_object *a, const dsp_object *b, double tol, int *result);
+/* Install a heap hook (null restores the C runtime's heap); when previous
+ * is not null it receives the hook installed before (null for none). The
+ * three slots are independent, but the library does not remember which
+ * heap a buffer came from: replace all three together, before any vector
+ * is allocated. Always 0. */
 DSP_API int dsp_lib_alloc(dsp_alloc_hook hook, dsp_alloc_hook *previous);
 DSP_API int dsp_lib_realloc(dsp_realloc_hook hook, dsp_realloc_hook *previous);
 DSP_API int dsp_lib_free(dsp_free_hook hook, dsp_free_hook *previous);
+/* Does nothing; kept for callers that initialise every library. 0. */
 DSP_API int dsp_lib_init(void);
+/* Releases the library's internal caches (FFT tables, chirp vectors, the
+ * window cache, filter scratch); they are rebuilt on demand, with the same
+ * results. Call it at shutdown or to return memory; not while another
+ * thread uses the library. 0 (also when called twice). */
 DSP_API int dsp_free_internal(void);
-/* Returns 205. */
+/* Returns the library's version, DSP_VERSION of the header it was built
+ * with (205 for 2.0.5). */
 DSP_API int dsp_version(void);
 
 /* ======================================================================
@@ -87,7 +172,10 @@ DSP_API int dsp_version(void);
 
 /* Vector files on C standard I/O streams: a raw form (header and doubles,
  * byte order detectable from the first byte), a text form with "#DSP"
- * header lines, and a one-line summary for logs. */
+ * header lines, and a one-line summary for logs. The text form prints 16
+ * significant digits, so only the raw form gives back every bit. Several
+ * vectors may follow one another in one stream. The layouts are described
+ * in docs/vector-files.md. */
 /* dspf_fwrite2 flags: the low byte selects the form; the header bits may
  * be added. */
 #define DSP_FILE_RAW 0
@@ -102,16 +190,22 @@ DSP_API FILE *dspf_fopen(const char *name, const char *mode);
 /* Closes f unless it is standard input or output (then 0); returns the
  * close result. */
 DSP_API int dspf_fclose(FILE *f);
-/* Writes v in the form and with the header choice of flags; -1 for an
- * unknown form or a failed write. */
+/* Writes v in the form and with the header choice of flags (raw: always
+ * little-endian layout 3 with doubles). -1 for a form other than 0, 1 or
+ * 2, or a failed write. */
 DSP_API int dspf_fwrite2(const dsp_object *v, FILE *f, int flags);
-/* The raw form: dspf_fwrite2(v, f, DSP_FILE_RAW). */
+/* The raw form: dspf_fwrite2(v, f, DSP_FILE_RAW); 0 or -1. */
 DSP_API int dspf_fwrite(const dsp_object *v, FILE *f);
-/* The text form: dspf_fwrite2(v, f, DSP_FILE_TEXT). */
+/* The text form: dspf_fwrite2(v, f, DSP_FILE_TEXT); 0 or -1. */
 DSP_API int dspf_fwrite_ascii(const dsp_object *v, FILE *f);
 /* Reads the next vector (raw or text, detected from its first byte) into
- * v: 1 when a vector was read, 0 at the end of the stream, -1 on error
- * (after an error points tells how many points were read). */
+ * v, which must be a valid record (grown as needed, old contents
+ * replaced). Returns 1 when a vector was read, 0 when the stream was
+ * already at its end, -1 on error: an unknown raw header or element size,
+ * a short raw file, a text token that is not a number, a text file with
+ * fewer or more values than its "#DSP points" line declares, heap
+ * exhaustion, a read error. After an error points tells how many points
+ * were read. */
 DSP_API int dspf_fread(dsp_object *v, FILE *f);
 
 /* ======================================================================
@@ -184,7 +278,7 @@ DSP_API int dspi_erfc(dsp_object *v);
 DSP_API int dspi_gamma(dsp_object *v);
 DSP_API int dspi_lgamma(dsp_object *v);
 
-/* Real and complex v. */
+/* Real and complex v. Negation; conjugation (nothing for a real v). */
 DSP_API int dspi_neg(dsp_object *v);
 DSP_API int dspi_conj(dsp_object *v);
 /* Every double times s. */
@@ -195,17 +289,27 @@ DSP_API int dspi_offset(dsp_object *v, double s);
 DSP_API int dspi_cscale(dsp_object *v, double a, double b);
 /* Times i; a real v becomes complex. */
 DSP_API int dspi_timesi(dsp_object *v);
+/* 1/x; a zero gives DSP_HUGE (complex: 1/z with DSP_HUGE as the inverse
+ * of a zero squared magnitude). */
 DSP_API int dspi_recip(dsp_object *v);
+/* x^2 (complex: z^2); parts outside +-1e100 are first clamped to it. */
 DSP_API int dspi_square(dsp_object *v);
 /* Real: 0 for x < 0; complex: the principal root. */
 DSP_API int dspi_sqrt(dsp_object *v);
+/* e^x and 10^x (complex: of z); DSP_HUGE where the magnitude would pass
+ * 1e100. */
 DSP_API int dspi_exp(dsp_object *v);
 DSP_API int dspi_exp10(dsp_object *v);
+/* Natural and decimal logarithm (complex: principal value); inputs below
+ * the smallest normal double (zero, negative, NaN) give the logarithm of
+ * that double, -708.396... and -307.652... */
 DSP_API int dspi_log(dsp_object *v);
 DSP_API int dspi_log10(dsp_object *v);
-/* s * log10(v): power in dB with s = 10, amplitude with s = 20. */
+/* s * log10(v): power in dB with s = 10, amplitude with s = 20; the floor
+ * of dspi_log10 applies (0 gives s * -307.652...). */
 DSP_API int dspi_db(dsp_object *v, double s);
-/* y[i] = (x[i] - x[i-1]) / delta with x[-1] = 0. */
+/* y[i] = (x[i] - x[i-1]) / delta with x[-1] = 0 (1/delta is DSP_HUGE for
+ * delta 0). */
 DSP_API int dspi_differ(dsp_object *v);
 /* y[i] = delta * (x[0] + ... + x[i]). */
 DSP_API int dspi_integ(dsp_object *v);
@@ -215,8 +319,10 @@ DSP_API int dspi_pdiffer(dsp_object *v);
  * (when not null) 1 if a value changed, else 0. reserved is not used. */
 DSP_API int dspi_limit(dsp_object *v, int reserved, double b1, double b2, int *changed);
 
-/* Conversions; the complex forms of real, imag, mag, magsq and phase make
- * v real; rtop makes it complex (magnitude, phase). */
+/* Conversions: real part, imaginary part (0 for a real v), magnitude,
+ * squared magnitude (DSP_HUGE for a part outside +-1e100), phase (atan2;
+ * 0 for (0, 0), pi for a negative real). The complex forms of these make v
+ * real; rtop makes v complex (magnitude, phase). */
 DSP_API int dspi_real(dsp_object *v);
 DSP_API int dspi_imag(dsp_object *v);
 DSP_API int dspi_mag(dsp_object *v);
@@ -230,13 +336,15 @@ DSP_API int dspu_mag(const dsp_object *v, dsp_object *out);
 DSP_API int dspu_magsq(const dsp_object *v, dsp_object *out);
 DSP_API int dspu_sqrt(const dsp_object *v, dsp_object *out);
 
-/* Real only. Phase unwrapping against the previous output value, or
- * against the mean of the last `window` outputs (0: every value on its
- * own; negative: -1). */
+/* Real only. Phase unwrapping in radians: each value moves by a multiple
+ * of 2 pi to lie within pi of the previous output (the first value within
+ * pi of 0), or of the mean of the last `window` outputs (window 1 is
+ * dspi_unwrap, 0 reduces every value on its own, negative: -1). */
 DSP_API int dspi_unwrap(dsp_object *v);
 DSP_API int dspi_unwrap_wnd(dsp_object *v, int window);
-/* Replaces v by the times (in units of the old spacing) where it crosses
- * level: flags 1 rising, 2 falling, 3 both; delta becomes 1.0. */
+/* Replaces v by the times (in units of the old spacing, linearly
+ * interpolated) where it crosses level: flags 1 rising, 2 falling, 3
+ * both; delta becomes 1.0. Real only; no crossing leaves v empty. */
 DSP_API int dspi_edge(dsp_object *v, unsigned flags, double level);
 
 /* ======================================================================
@@ -368,7 +476,8 @@ DSP_API int dspc_rsmp_pcos(dsp_object *v, const dsp_object *coef);
  * other length (0 included) gives -1 with v untouched. */
 DSP_API int dspi_fft(dsp_object *v, int inverse);
 /* Forward FFT of a real power-of-two vector: X[0..N/2] (N/2 + 1 complex
- * points), imaginary parts of X[0] and X[N/2] exactly 0. */
+ * points), imaginary parts of X[0] and X[N/2] exactly 0. A complex v or
+ * another length: -1. */
 DSP_API int dspi_rfft(dsp_object *v);
 /* Inverse of dspi_rfft: N/2 + 1 points in, N real points out. */
 DSP_API int dspi_irfft(dsp_object *v);
@@ -376,10 +485,14 @@ DSP_API int dspi_irfft(dsp_object *v);
  * the _scale variant also multiplies every value by 1/N. */
 DSP_API int dspi_bitrev(dsp_object *v);
 DSP_API int dspi_bitrev_scale(dsp_object *v);
-/* dspi_fft on a caller's buffer of complex data (2 * points doubles). */
+/* dspi_fft in place on a caller's buffer of complex data (2 * points
+ * doubles); the new spacing is not reported. With complex 0 the complex
+ * result has no room in the buffer: the buffer is left as it was. */
 DSP_API int cf_dspi_fft(double *data, int points, int complex, int inverse);
 
-/* Complex DFT of any length in place. */
+/* Complex DFT of any length in place (a real v is widened first); powers
+ * of two go through dspi_fft, other lengths through a chirp-z transform.
+ * One point or none: only delta changes (to 1/delta). */
 DSP_API int dspi_dft(dsp_object *v, int inverse);
 /* Real-input DFT of any length: the half spectrum X[0..N/2] (N/2 + 1
  * points, integer division). v must be real. */
@@ -422,9 +535,17 @@ DSP_API int dspi_analytic(dsp_object *v);
  *   128 raw transform: no window, scaling, rotation or doubling
  * Without 2 and 4 a real record gives the one-sided spectrum doubled, so a
  * sinusoid of amplitude A reads A at its bin (before window loss). */
+/* Windowed spectrum of in into out (in is not changed) by window code kind
+ * (mean-normalised, so a tone at a bin keeps its amplitude); in the
+ * inverse direction only whether kind is nonzero matters (rotate back). A
+ * complex record always gives the centred two-sided spectrum (bin 0 at
+ * point floor(N/2)). out's delta is the bin width 1/(N * delta). -1 for a
+ * null record, an unknown window code or a failing step. */
 DSP_API int dsph_dft(const dsp_object *in, dsp_object *out, int kind, unsigned flags);
 /* As dsph_dft on a power-of-two length: n requested (<= 0: the input's),
- * rounded up; fill in (0, 1] is the part of it the record occupies. */
+ * rounded up; fill in (0, 1] is the part of it the record occupies (other
+ * values count as 1). The record is zero-padded to the length, scaled so
+ * that amplitudes do not depend on the padding. */
 DSP_API int dsph_fft(const dsp_object *in, dsp_object *out, int n, double fill, int kind, unsigned flags);
 /* dsph_fft on bare buffers: copies as many doubles as the input holds
  * (points, times 2 when complex) into out_data; doubles beyond a shorter
@@ -441,7 +562,8 @@ DSP_API int dsph_avg(const dsp_object *in, dsp_object *avg, dsp_object *scratch,
                      int every, double weight, double limit);
 /* Sliding correlation of the first m points of tpl along sig:
  * out[k] = (1/m) sum_j sig[k + j] conj(tpl[j]), k = 0 .. ns - m, halved
- * when half is nonzero. scratch may be null. */
+ * when half is nonzero. scratch may be null. m <= 0 or an operand shorter
+ * than m: -1. */
 DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, dsp_object *out, dsp_object *scratch, int m,
                       int half);
 /* dsph_corr(tpl, sig, out, scratch, m, 0). */
@@ -491,13 +613,30 @@ DSP_API int dspb_corr(const dsp_object *tpl, const dsp_object *sig, dsp_object *
 /* Window v in place by code and flags; the product is rotated by half its
  * length (centre to element 0) unless the flags say otherwise. param is
  * used only with DSP_WINDOW_LENGTH_PARAM (window length or period).
- * Windows of dspi_window2 are cached by length, code, flags and param. */
+ * Windows of dspi_window2 are cached by length, code, flags and param (16
+ * entries, reused in turn). -1 for normalisation 3, a code outside 0..24,
+ * a layout the code does not take (DSP_WINDOW_SYMMETRIC for the cosine
+ * sums, the triangle and the generated rectangle; DSP_WINDOW_LENGTH_PARAM
+ * for the Kaiser, Gauss, sinc and Tukey codes; v unchanged), or heap
+ * exhaustion. An empty v gives 0. */
 DSP_API int dspi_window2(dsp_object *v, int code, int flags, double param);
 /* dspi_window2 with param 0; DSP_WINDOW_LENGTH_PARAM gives -1. */
 DSP_API int dspi_window(dsp_object *v, int code, int flags);
-/* Cosine sum with the caller's real coefficients (no normalisation),
- * always rotated; no coefficients give an all-zero window. */
+/* Cosine sum with the caller's real coefficients c[k] (no normalisation):
+ * sum of c[k] cos(2 pi k x / N), always rotated; no coefficients give an
+ * all-zero window, complex coefficients -1. */
 DSP_API int dspi_window_cos(dsp_object *v, const dsp_object *coefficients);
+/* The parametric families with the caller's parameter, multiplied in and
+ * rotated unless DSP_WINDOW_NO_ROTATE; normalisation and layout by flags
+ * as for dspi_window (DSP_WINDOW_LENGTH_PARAM or normalisation 3: -1).
+ * Not cached. x is an element's distance from the window centre.
+ * Kaiser: I0(beta * sqrt(1 - (2x/L)^2)), L = N (N - 1 symmetric); beta is
+ *   limited to +-460.5 (+-230.3 for rms normalisation).
+ * Gauss: exp(-x^2 / (2 N^2 sigma^2)); sigma 0 keeps only the centre.
+ * Sinc: r = sin(u)/u with u = 2 a x / N, raised to the power p where
+ *   r > 0 (where r <= 0: r for p = 1, 1 for p = 0, r^2 for p = 2, else 0).
+ * Tukey: flat over the middle (1 - alpha) of the length, cosine tapers
+ *   over the rest; alpha 0 gives all ones. */
 DSP_API int dspi_window_kaiser(dsp_object *v, double beta, int flags);
 DSP_API int dspi_window_gauss(dsp_object *v, double sigma, int flags);
 DSP_API int dspi_window_sinc(dsp_object *v, double a, double p, int flags);
@@ -576,18 +715,41 @@ typedef struct dsph_rsmp_state {
     int final_skip_left;
 } dsph_rsmp_state;
 
+/* Order of use for a stream: coef init, alloc, setup; state init, reset;
+ * dsph_rsmp per block; state destroy; coef destroy. Reset restarts the
+ * stream. The init, destroy and state routines accept a null record
+ * (nothing done, 0). */
+/* Empty vectors and zero fields. 0. */
 DSP_API int dsph_rsmp_coef_init(dsph_rsmp_coef *c);
-/* design must be 0. */
+/* Fills the built-in halving filter, prefilter and kernel table. design
+ * must be 0 (else -1); -1 on heap exhaustion. */
 DSP_API int dsph_rsmp_coef_alloc(dsph_rsmp_coef *c, int design);
+/* Plans reduction ratio ratio (<= 0 counts as 1): halvings while the rest
+ * is at least 2, then the residual for the kernel stage, which runs only
+ * when the residual differs from 1 or force is nonzero; sets the start-up
+ * skips. design must be 0 (else -1, c unchanged). */
 DSP_API int dsph_rsmp_coef_setup(dsph_rsmp_coef *c, double ratio, int force, int design);
+/* Releases the vectors and zeroes the fields. 0. */
 DSP_API int dsph_rsmp_coef_destroy(dsph_rsmp_coef *c);
+/* Zero counts, null arrays, empty vectors. 0. */
 DSP_API int dsph_rsmp_state_init(dsph_rsmp_state *s);
+/* Sizes the histories and phases of s for c and an input of the given
+ * kind (complex nonzero: complex); dsph_rsmp does this on every block.
+ * -1 on heap exhaustion. */
 DSP_API int dsph_rsmp_state_alloc(const dsph_rsmp_coef *c, dsph_rsmp_state *s, int complex);
-/* Zero the histories and phases and arm the start-up skips. */
+/* Zeroes the histories and phases (keeping their lengths) and arms the
+ * start-up skips of c. 0. */
 DSP_API int dsph_rsmp_state_reset(const dsph_rsmp_coef *c, dsph_rsmp_state *s);
+/* Releases every vector and both arrays; counts and skips become 0. 0. */
 DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s);
-/* One block; out->points on entry is the greatest number of samples
- * wanted. scratch and s may be null (temporary for the call; no stream). */
+/* Resamples one block through the planned stages: a filtered halving per
+ * halving, then (when planned) prefilter, kernel stage at half the
+ * residual and a final filtered halving. out->points on
+ * entry is the greatest number of samples wanted; on return the number
+ * produced (fewer at the start of a stream, while the skips drop the
+ * filters' settling samples). scratch and s may be null (temporaries for
+ * the call: no continuity across blocks). -1 on heap exhaustion or when a
+ * stage fails. */
 DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
                       dsph_rsmp_state *s);
 
@@ -788,14 +950,16 @@ DSP_API int vfpd_FindMinMax(const double *v, int start, int end, int *maxIndex, 
  * axis needs first > 0 and last > 0, else nothing is written). */
 DSP_API void vfpd_ExpandLinear(double *v, int n, double first, double last);
 DSP_API void vfpd_ExpandLog(double *v, int n, double first, double last);
-/* Display formats of complex points into out[i]: 0 log magnitude dB,
- * 1 linear magnitude, 2 phase in degrees, 3 standing-wave ratio (1e6 at
- * |z| > 0.999998), 4 return loss dB; any other format writes nothing. */
+/* Display formats of vfpd_FormatBuffer. */
 #define VFPD_FORMAT_LOGMAG 0
 #define VFPD_FORMAT_LINMAG 1
 #define VFPD_FORMAT_PHASE 2
 #define VFPD_FORMAT_SWR 3
 #define VFPD_FORMAT_RETURN_LOSS 4
+/* Display formats of complex points start..end-1 into out[i]: 0 log
+ * magnitude dB, 1 linear magnitude, 2 phase in degrees, 3 standing-wave
+ * ratio (1e6 at |z| > 0.999998), 4 return loss dB; any other format
+ * writes nothing. */
 DSP_API void vfpd_FormatBuffer(int format, const double *iq, double *out, int start, int end);
 /* Continuous phase in radians of points start..end-1, continuing the turns
  * of an earlier call that filled phase[0..start-1]. */

@@ -13,9 +13,9 @@ using namespace dsp::poly;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kSqrt3Half = 0.8660254037844386;
-constexpr double kSlack = 1.7763568394002505e-15;
+// Rounding slack (8 eps) of the sign tests of the quartic factorisation.
+constexpr double kSlack = 8.0 * kEpsilon;
 // Largest backward error (|p(z)| over the scale of its rounding) accepted
 // for the quartic's roots before other factorisations are tried.
 constexpr double kQuarticBackwardTolerance = 1e-14;

@@ -13,9 +13,10 @@ namespace poly {
 
 using cplx = std::complex<double>;
 
-constexpr double kEps = 2.220446049250313e-16;
-constexpr double kEps4 = 8.881784197001252e-16;
-constexpr double kTiny = 2.2250738585072014e-308;
+// Convergence and residual levels of the solvers: one rounding unit, and
+// four for a root that did not meet the step test.
+constexpr double kEps = kEpsilon;
+constexpr double kEps4 = 4.0 * kEpsilon;
 
 // Coefficient spread: largest |c| over the smallest |c| that is at least
 // the largest times eps (1 for an all-zero polynomial).

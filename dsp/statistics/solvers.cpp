@@ -50,6 +50,22 @@ namespace {
 
 enum class Rule { Laguerre, Newton };
 
+// Iterations per degree: real attempts, complex attempts with the per-part
+// step test, and complex attempts in all.
+constexpr int64_t kRealStepsPerDegree = 16;
+constexpr int64_t kPartTestStepsPerDegree = 16;
+constexpr int64_t kComplexStepsPerDegree = 20;
+// A real step leaving the root bounds lands inside them instead, k/128 of
+// the range from the bound it crossed after k such steps.
+constexpr double kBoundSteps = 128.0;
+// Squared relative step that counts as converged after the per-part test
+// (eps²), and the squared step allowed per degree cubed of an attempt
+// that did not converge (64·eps²).
+constexpr double kConvergedSquaredStep = kEpsilon * kEpsilon;
+constexpr double kLooseSquaredStep = 64.0 * kEpsilon * kEpsilon;
+// Newton polishing of a deflated root: at most this many steps.
+constexpr int kPolishSteps = 8;
+
 // Rounding level of p at |z|: Horner's rule evaluates p within about
 // 2N·eps·Σ|c_k||z|^k. A residual that small is as good as zero, whatever
 // the coefficients' scale (the fixed residual bound alone rejects converged
@@ -57,8 +73,6 @@ enum class Rule { Laguerre, Newton };
 double roundingLevel(const double *c, int32_t n, double absZ, double level) {
     return 2.0 * double(n) * level * evaluationScale(c, n, absZ);
 }
-
-// ---------------------------------------------------------------- real root
 
 // p, p' and p'' at x (a real or a complex argument).
 template <typename T> void horner3(const double *c, int32_t n, T x, T &p, T &dp, T &ddp) {
@@ -121,7 +135,7 @@ struct RealProblem {
 };
 
 bool realAttempt(const RealProblem &pb, double x, Rule rule, double &root) {
-    const int64_t limit = 16 * int64_t(pb.n);
+    const int64_t limit = kRealStepsPerDegree * int64_t(pb.n);
     const double range = pb.upper - pb.lower;
     int32_t replaced = 0;
     bool converged = false;
@@ -130,10 +144,10 @@ bool realAttempt(const RealProblem &pb, double x, Rule rule, double &root) {
         const double step = realStep(pb.c, pb.n, x, rule);
         double xn = x - step;
         if (xn > pb.upper) {
-            xn = pb.upper - range * double(replaced) / 128.0;
+            xn = pb.upper - range * double(replaced) / kBoundSteps;
             ++replaced;
         } else if (xn < pb.lower) {
-            xn = pb.lower + range * double(replaced) / 128.0;
+            xn = pb.lower + range * double(replaced) / kBoundSteps;
             ++replaced;
         }
         ratio = xn != 0.0 ? std::fabs(step / xn) : std::fabs(step) * kHuge;
@@ -159,17 +173,15 @@ bool realAttempt(const RealProblem &pb, double x, Rule rule, double &root) {
     return true;
 }
 
-// ------------------------------------------------------------- complex root
-
 // a / b; a divisor of squared modulus below the smallest normal double
 // counts as a reciprocal of 1e100.
 cplx guardedDiv(cplx a, cplx b) {
     const double m = b.real() * b.real() + b.imag() * b.imag();
-    if (m < kTiny) return a * kHuge;
+    if (m < kSmallestNormal) return a * kHuge;
     return cplx(a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag()) / m;
 }
 
-double clampedSq(double x) { return std::fabs(x) <= kHuge ? x * x : 1e200; }
+double clampedSq(double x) { return std::fabs(x) <= kHuge ? x * x : kHuge * kHuge; }
 
 // Square root by modulus and half angle, parts clamped to ±1e100.
 cplx clampedSqrt(cplx t) {
@@ -200,8 +212,8 @@ struct ComplexProblem {
 
 bool complexAttempt(const ComplexProblem &pb, cplx z, Rule rule, bool final, cplx &root) {
     const int64_t n = pb.n;
-    const int64_t partLimit = 16 * n;
-    const int64_t limit = 20 * n;
+    const int64_t partLimit = kPartTestStepsPerDegree * n;
+    const int64_t limit = kComplexStepsPerDegree * n;
     bool converged = false;
     double ratio = kHuge;
     for (int64_t it = 0; it < limit; ++it) {
@@ -218,7 +230,7 @@ bool complexAttempt(const ComplexProblem &pb, cplx z, Rule rule, bool final, cpl
                 converged = true;
                 break;
             }
-        } else if (ratio < 4.930380657631324e-32) {
+        } else if (ratio < kConvergedSquaredStep) {
             converged = true;
             break;
         }
@@ -233,7 +245,7 @@ bool complexAttempt(const ComplexProblem &pb, cplx z, Rule rule, bool final, cpl
         return true;
     }
     if (!converged) {
-        const double allowed = final ? double(n) * kEps : double(n) * double(n) * double(n) * 3.1554436208840472e-30;
+        const double allowed = final ? double(n) * kEps : double(n) * double(n) * double(n) * kLooseSquaredStep;
         if (!(ratio < allowed)) return false;
     }
     const cplx res = az > 1.0 ? p / az : p;
@@ -306,7 +318,7 @@ int complexRoot(const double *c, int32_t n, double re0, double im0, cplx &root, 
 void polishRoot(const double *c, int32_t n, cplx &z) {
     if (n < 2) return;
     double best = std::abs(evaluate(c, n, z));
-    for (int it = 0; it < 8 && best > 0.0; ++it) {
+    for (int it = 0; it < kPolishSteps && best > 0.0; ++it) {
         cplx p, dp, ddp;
         horner3(c, n, z, p, dp, ddp);
         if (dp == cplx(0.0, 0.0)) return;

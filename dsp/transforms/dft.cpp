@@ -54,8 +54,7 @@ constexpr double kMixedCost = 1.5;
 
 int64_t convolutionLength(int32_t n) {
     const int64_t need = 2 * int64_t(n) - 2;
-    int64_t pow2 = 1;
-    while (pow2 < need) pow2 *= 2;
+    const int64_t pow2 = powerOfTwoAtLeast(need);
     int64_t smooth = pow2;
     for (int64_t a = 1; a <= pow2; a *= 2)
         for (int64_t b = a; b <= pow2; b *= 3)

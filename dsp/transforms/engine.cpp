@@ -16,13 +16,6 @@
 namespace dsp {
 namespace fft {
 
-int log2Exact(int64_t n) {
-    if (n <= 0 || (n & (n - 1)) != 0) return -1;
-    int m = 0;
-    while ((int64_t(1) << m) < n) ++m;
-    return m;
-}
-
 namespace {
 
 using DifRunner = void (*)(double *, int, bool, const double *const *);

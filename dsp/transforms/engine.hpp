@@ -9,9 +9,6 @@
 namespace dsp {
 namespace fft {
 
-// log2 n when n is a positive power of two, else -1.
-int log2Exact(int64_t n);
-
 // Complex FFT of 2^logN interleaved points in place, natural order in and
 // out: forward kernel e^(-2πi nk/N), inverse e^(+2πi nk/N), every output
 // multiplied by `scale` (applied once, during the final permutation).

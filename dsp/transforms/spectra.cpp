@@ -4,6 +4,7 @@
 #include "aliasing.hpp"
 #include "internal.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dsp {
@@ -25,12 +26,9 @@ constexpr unsigned kFrontUnscaled = 0x002;
 constexpr unsigned kSplitScaled = 0x300;
 constexpr unsigned kSplitUnscaled = 0x302;
 
-// Smallest power of two >= n; the doubling stops above 2^30 - 1.
-int32_t powerOfTwoAtLeast(int64_t n) {
-    int32_t d = 1;
-    while (d < n && d <= 0x3FFFFFFF) d *= 2;
-    return d;
-}
+// Smallest power of two >= n, at most 2^30 (the doubling stops once it
+// exceeds 2^30 - 1).
+int32_t cappedPowerOfTwo(int64_t n) { return int32_t(std::min<int64_t>(powerOfTwoAtLeast(n), int64_t(1) << 30)); }
 
 // Remembers whether any step failed; later steps still run.
 struct Steps {
@@ -122,7 +120,7 @@ int fftForward(const dsp_object *in, dsp_object *out, int n, double fill, int ki
     }
     if (!(fill > 0.0 && fill <= 1.0)) fill = 1.0;
     if (n < 1) n = inPoints;
-    const int32_t d = powerOfTwoAtLeast(n);
+    const int32_t d = cappedPowerOfTwo(n);
     double u = double(d) * fill;
     if (double(inPoints) < u) u = double(inPoints);
     int rc = dspu_subvec(in, out, 0, tolerantCeil(u));
@@ -158,7 +156,7 @@ int fftInverse(const dsp_object *in, dsp_object *out, int n, double fill, int ki
         const int64_t m = pointCount(in);
         wanted = (flags & (kTwoSided | kTwoSidedIn | kRaw)) ? m : 2 * m - 2;
     }
-    const int32_t d = powerOfTwoAtLeast(wanted);
+    const int32_t d = cappedPowerOfTwo(wanted);
     const int32_t e = tolerantCeil(double(d) * fill);
     int rc;
     if (flags & kRaw) {
@@ -293,7 +291,7 @@ extern "C" DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, d
 
     // The real path needs a transform of at least 2 points (its inverse
     // rebuilds 2(M - 1) points); longer padding changes no wanted lag.
-    int32_t c = powerOfTwoAtLeast(ns);
+    int32_t c = cappedPowerOfTwo(ns);
     if (c < 2) c = 2;
     int rc = dsp_copy(work, sig);
     if (rc >= 0) rc = dsp_copy_at_most(out, tpl, m);

@@ -17,14 +17,13 @@ void unitRoot(int64_t k, int64_t n, double *c, double *s) {
     // 4k = q·n + r: the angle is (π/2)(q + r/n) with 0 <= r < n.
     const int64_t q = (4 * k) / n;
     const int64_t r = 4 * k - q * n;
-    const double halfPi = 1.5707963267948966;
     double cr, sr;
     if (2 * r <= n) {
-        const double a = halfPi * (double(r) / double(n));
+        const double a = kHalfPi * (double(r) / double(n));
         cr = std::cos(a);
         sr = std::sin(a);
     } else {
-        const double a = halfPi * (double(n - r) / double(n));
+        const double a = kHalfPi * (double(n - r) / double(n));
         cr = std::sin(a);
         sr = std::cos(a);
     }

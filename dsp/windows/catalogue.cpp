@@ -100,8 +100,8 @@ struct CosineSets {
     double c[3][7]; // set 0 mean, set 1 rms, set 2 peak
 };
 
-// Index: code 0 at 0, codes 2..13 at 1..12.
-const CosineSets kCosineSets[13] = {
+// Index: code 0 at 0, then the cosine-sum codes in order (2..13 at 1..12).
+const CosineSets kCosineSets[1 + wcodes::last_cosine_sum - wcodes::first_cosine_sum + 1] = {
     // 0 rectangular
     {1, {{1.0}, {1.0}, {1.0}}},
     // 2 Hann
@@ -182,27 +182,27 @@ const CosineSets kCosineSets[13] = {
        0.0385717630030842, 0.0045365638065367, 0.00013797765082358}}},
 };
 
-const double kKaiserBeta[6] = {9.473960131326246,  10.751776690564654, 12.014077292090791,
+const double kKaiserBeta[wcodes::last_kaiser - wcodes::first_kaiser + 1] = {9.473960131326246,  10.751776690564654, 12.014077292090791,
                                13.264372446115681, 14.505082414495599, 15.73795091271457};
-const double kGaussSigma[3] = {0.1583722, 0.1442161, 0.1328102};
+const double kGaussSigma[wcodes::last_gauss - wcodes::first_gauss + 1] = {0.1583722, 0.1442161, 0.1328102};
 
 } // namespace
 
 const double *windowCoefficients(int code, int set, int *count) {
     if (set < 0 || set > 2) return nullptr;
     int index;
-    if (code == 0)
+    if (code == wcodes::uniform)
         index = 0;
     else if (isCosineSum(code))
-        index = code - 1;
+        index = code - wcodes::first_cosine_sum + 1;
     else
         return nullptr;
     *count = kCosineSets[index].count;
     return kCosineSets[index].c[set];
 }
 
-double kaiserBeta(int code) { return kKaiserBeta[code - 14]; }
-double gaussSigma(int code) { return kGaussSigma[code - 20]; }
+double kaiserBeta(int code) { return kKaiserBeta[code - wcodes::first_kaiser]; }
+double gaussSigma(int code) { return kGaussSigma[code - wcodes::first_gauss]; }
 
 } // namespace dsp
 

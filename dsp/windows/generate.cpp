@@ -8,18 +8,18 @@
 //              elements carry x = 0.5, 1.5, ...; for odd n as periodic.
 #include "windows.hpp"
 
+#include "elementwise/elementwise.hpp"
+
 #include <cmath>
 
 namespace dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 6.28318530717958647692;
 // Kaiser's beta is limited so that I0(beta) stays below 1e200 (and its
 // square below that for the rms normalisation).
-constexpr double kKaiserBetaLimit = 460.51701859880916;
-constexpr double kKaiserBetaLimitRms = 230.25850929940458;
+constexpr double kKaiserBetaLimit = 2.0 * kExpLimit;
+constexpr double kKaiserBetaLimitRms = kExpLimit;
 
 template <class F> void fillByDistance(double *w, int32_t n, bool symmetric, F f) {
     if (symmetric && n % 2 == 0) {
@@ -198,34 +198,13 @@ double aliasedMeanSquare(const double *c, int count, int32_t n) {
     return ms;
 }
 
-double besselI0(double x) {
-    const double t = std::fabs(x);
-    if (t <= 20.0) {
-        // Power series in q = t^2/4: sum of q^k / (k!)^2, k = 0..33, by
-        // Horner's rule from the top term down.
-        const double q = t * t * 0.25;
-        double s = 1.0;
-        for (int k = 33; k >= 1; --k) s = 1.0 + s * q / (double(k) * double(k));
-        return s;
-    }
-    // Asymptotic series e^t / sqrt(2 pi t) * sum of a_k / (8t)^k with
-    // a_k = ((2k - 1)!!)^2 / k!, k = 0..21, by Horner's rule in 1/(8t).
-    double a[22];
-    a[0] = 1.0;
-    for (int k = 1; k < 22; ++k) a[k] = a[k - 1] * double(2 * k - 1) * double(2 * k - 1) / double(k);
-    const double r = 1.0 / (8.0 * t);
-    double s = a[21];
-    for (int k = 20; k >= 0; --k) s = a[k] + s * r;
-    return std::exp(t) / std::sqrt(kTwoPi * t) * s;
-}
-
 int checkWindowRequest(int code, int flags) {
     if ((flags & wflags::norm_mask) == 3) return -1;
     if (code < 0 || code >= kWindowCodeCount) return -1;
     const bool symmetric = (flags & wflags::symmetric) != 0;
     const bool lengthParam = (flags & wflags::length_param) != 0;
-    if (code == 0) return lengthParam && symmetric ? -1 : 0;
-    if (code == 1) return symmetric || lengthParam ? -1 : 0;
+    if (code == wcodes::uniform) return lengthParam && symmetric ? -1 : 0;
+    if (code == wcodes::bartlett) return symmetric || lengthParam ? -1 : 0;
     if (isCosineSum(code)) return symmetric ? -1 : 0;
     return lengthParam ? -1 : 0;
 }
@@ -319,12 +298,12 @@ int generateCosine(dsp_object *w, int32_t n, const double *c, int count) {
 int generateWindow(dsp_object *w, int32_t n, int code, int flags, double param) {
     if (checkWindowRequest(code, flags) < 0) return -1;
     if (n <= 0) return shapeWindow(w, 0);
-    if (code == 0) return generateRectangle(w, n, flags, param);
-    if (code == 1) return generateTriangle(w, n, flags);
+    if (code == wcodes::uniform) return generateRectangle(w, n, flags, param);
+    if (code == wcodes::bartlett) return generateTriangle(w, n, flags);
     if (isCosineSum(code)) return generateCosineCode(w, n, code, flags, param);
-    if (code <= 19) return generateKaiser(w, n, kaiserBeta(code), flags);
-    if (code <= 22) return generateGauss(w, n, gaussSigma(code), flags);
-    if (code == 23) return generateSinc(w, n, kPi, 1.0, flags);
+    if (code <= wcodes::last_kaiser) return generateKaiser(w, n, kaiserBeta(code), flags);
+    if (code <= wcodes::last_gauss) return generateGauss(w, n, gaussSigma(code), flags);
+    if (code == wcodes::riemann) return generateSinc(w, n, kPi, 1.0, flags);
     return generateTukey(w, n, 0.25, flags);
 }
 

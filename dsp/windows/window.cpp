@@ -12,7 +12,6 @@ namespace dsp {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kCacheEntries = 16;
 
 struct CachedWindow {
@@ -120,7 +119,7 @@ extern "C" DSP_API int dspi_window2(dsp_object *v, int code, int flags, double p
         int rc = multiplyIn(v, window);
         if (rc < 0) return rc;
     }
-    const bool rotate = code == 0 ? (flags & wflags::rotate_uniform) != 0 : !(flags & wflags::no_rotate);
+    const bool rotate = code == wcodes::uniform ? (flags & wflags::rotate_uniform) != 0 : !(flags & wflags::no_rotate);
     return rotate ? dspi_swap_halves2(v) : 0;
 }
 

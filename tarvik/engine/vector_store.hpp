@@ -85,7 +85,7 @@ public:
     // Sum over registered stores of allocated x 8 / 1024.
     double allocatedKilobytes() const;
 
-    void countFailure() { ++failures_; }
+    void countFailure(int n = 1) { failures_ += n; }
     int failureCount() const { return failures_; }
     // The failure count; reset to 0 when it was positive.
     int takeFailureCount();

@@ -33,10 +33,38 @@ extern "C" {
  * Diagnostics
  * ====================================================================== */
 
+/* These need no running sequencer: they may be called at any time, also
+ * before start-up and after termination. */
+
 /* Sets the debug level in force and the level taken at start-up; returns
- * level. May be called at any time, also before start-up. The level
- * changes no output. */
+ * level. The level changes no output. */
 TARVIK_API int setDebugLevelSA(int level);
+
+/* Sets miscellaneous plan parameter index (0 .. 16) of the live plan to
+ * value, effective from the next configuration; a negative value means
+ * "not set". Other indexes, or no live plan, change nothing. Returns index.
+ * Parameters read by the plan:
+ *    2  value >= 2 switches the IF correction off
+ *    3  the record is one sample longer than the RBW rule gives
+ *    4  no fine adjustment of the window parameter
+ *    7  signal search, rendering and skirts off (set to 1 at start-up)
+ *    8  signal rendering off
+ *    9  skirts off
+ *   12  no 20 % zero-padding margin in the FFT length
+ *   13  the FFT length doubled floor(value + 0.5) times, at most 4
+ *   15  no step fitting in the step plan
+ * The others are stored only. */
+TARVIK_API int directiveMiscDiagParm(int index, double value);
+
+/* Kilobytes held by all registered sequencer buffers, rounded. */
+TARVIK_API int dumpDspVectorAllocInfo(void);
+
+/* Memory probe: the largest single buffer of at most maxKbytes that can be
+ * allocated (in *kbytes, kilobytes), plus 4 for every 4-kilobyte block that
+ * can still be had after it (at most 2048 blocks); returns that sum.
+ * Everything probed is released again. maxKbytes <= 0 probes nothing
+ * (0); a null kbytes gives 0. */
+TARVIK_API int testApproxKbytesAvailable(int maxKbytes, int *kbytes);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,7 @@
 int main(void) {
     dsp_object a, b;
     double lent[3] = {1.0, 2.0, 3.0};
-    CHECK(dsp_version() == 205);
+    CHECK(dsp_version() == 205 && DSP_VERSION == 205);
     CHECK(dsp_lib_init() == 0);
     dsp_init(&a);
     dsp_init(&b);

@@ -2,6 +2,7 @@
 // values (DSP_HUGE, logarithm floor, clamps), widening and compaction in
 // place (lent buffers too), the separate-output members with every
 // aliasing case, sequences (differences, sums, unwrapping, crossings).
+#include "elementwise/elementwise.hpp"
 #include "internal.hpp"
 #include "testing.hpp"
 
@@ -116,6 +117,19 @@ TEST(ElementwiseUnary, RealOnlyFunctions) {
         EXPECT_NEAR(v[1] / v[0], 1.0, 1e-14);
         EXPECT_EQ(v[2], 1.0);
     }
+}
+
+// The internal I0 without the export's range limit, as the Kaiser windows
+// use it (arguments up to 460).
+TEST(ElementwiseUnary, BesselI0MatchesLibraryOverTheKaiserRange) {
+    for (double x = 0.0; x <= 460.0; x += 0.37) {
+        const double want = std::cyl_bessel_i(0.0, x);
+        EXPECT_NEAR(dsp::besselI0(x) / want, 1.0, 4e-15) << x;
+        EXPECT_EQ(dsp::besselI0(-x), dsp::besselI0(x));
+    }
+    EXPECT_EQ(dsp::besselI0(0.0), 1.0);
+    // The two series meet at 20.
+    EXPECT_NEAR(dsp::besselI0(20.0) / dsp::besselI0(std::nextafter(20.0, 21.0)), 1.0, 1e-14);
 }
 
 // Real-only members, the sequences and the not-provided entry refuse a

@@ -1,20 +1,34 @@
 # Installs the build into a scratch prefix, then configures and builds a
 # small C consumer with find_package(<PACKAGE>) and with pkg-config, and
-# runs it. PACKAGE defaults to dsp.
+# runs it. PACKAGE defaults to dsp; for dsp the installed dspvec also runs
+# on a file, finding the installed library by its relative run path (the
+# prefix is moved after the install to show that).
 if(NOT PACKAGE)
   set(PACKAGE dsp)
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
-# The libraries that an installed library needs are found in the scratch
-# prefix (by the linker and at run time) as they would be in the system's
-# library folder.
-set(ENV{LD_LIBRARY_PATH} ${prefix}/lib:${prefix}/lib64)
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/first
   RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
+file(RENAME ${WORK_DIR}/first ${prefix})
+if(PACKAGE STREQUAL "dsp")
+  if(NOT EXISTS ${prefix}/bin/dspvec)
+    message(FATAL_ERROR "dspvec was not installed")
+  endif()
+  file(WRITE ${WORK_DIR}/three.txt "#DSP delta = 0.5\n1 2 3\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/dspvec info ${WORK_DIR}/three.txt
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[3/0.5\\] 1 2 3\n$")
+    message(FATAL_ERROR "the installed dspvec does not run: exit ${rc}\n${out}${err}")
+  endif()
+endif()
+# The libraries that an installed library needs are found in the scratch
+# prefix (by the linker and at run time) as they would be in the system's
+# library folder.
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib:${prefix}/lib64)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -181,17 +181,6 @@ TEST(WindowGenerate, TriangleMatchesClosedForm) {
     }
 }
 
-TEST(WindowGenerate, BesselI0MatchesLibrary) {
-    for (double x = 0.0; x <= 460.0; x += 0.37) {
-        const double want = std::cyl_bessel_i(0.0, x);
-        EXPECT_NEAR(dsp::besselI0(x) / want, 1.0, 4e-15) << x;
-        EXPECT_EQ(dsp::besselI0(-x), dsp::besselI0(x));
-    }
-    EXPECT_EQ(dsp::besselI0(0.0), 1.0);
-    // The two series meet at 20.
-    EXPECT_NEAR(dsp::besselI0(20.0) / dsp::besselI0(std::nextafter(20.0, 21.0)), 1.0, 1e-14);
-}
-
 std::vector<LD> kaiserWant(int n, double beta, bool symmetric, int norm) {
     std::vector<LD> w(static_cast<size_t>(n));
     if (n == 1) return {1};

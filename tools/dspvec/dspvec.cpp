@@ -1,130 +1,53 @@
 // dspvec: a command-line tool for vectors kept in files.
 //
-//   dspvec info FILE...                        header fields and summary of every vector
-//   dspvec convert --text|--raw IN OUT         rewrite every vector of IN into OUT
-//   dspvec cat [--text|--raw|--summary] FILE...  all vectors of the files, one stream
+//   dspvec info FILE...                           form, header fields and summary of every vector
+//   dspvec convert --text|--raw|--npy IN OUT      rewrite every vector of IN into OUT
+//   dspvec cat [--text|--raw|--summary] FILE...   all vectors of the files, one stream
+//   dspvec spectrum [options] FILE                strongest bins; --csv and --svg files
+//   dspvec --version
 //
-// "-" names standard input or output. Exit status: 0 success, 1 unreadable
-// input or failed output, 2 wrong usage.
+// Inputs are vector files (raw or text, several vectors in one stream) or
+// numpy .npy files. "-" names standard input or output. Exit status: 0
+// success, 1 unreadable input or failed output, 2 wrong usage.
+#include "inputs.hpp"
 #include "libdsp.h"
-
-#include <support/vector_files.hpp>
+#include "npy.hpp"
+#include "spectrum.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+using namespace dspvec;
+
 namespace {
 
-const char *const kUsage =
-    "usage: dspvec info FILE...\n"
-    "       dspvec convert --text|--raw IN OUT\n"
-    "       dspvec cat [--text|--raw|--summary] FILE...\n"
-    "FILE, IN or OUT may be - for standard input or output.\n";
+const char *const kUsageHead = "usage: dspvec info FILE...\n"
+                               "       dspvec convert --text|--raw|--npy IN OUT\n"
+                               "       dspvec cat [--text|--raw|--summary] FILE...\n";
+const char *const kUsageTail = "       dspvec --version\n"
+                               "FILE, IN or OUT may be - for standard input or output. Inputs are vector\n"
+                               "files (raw or text) or numpy .npy files; --npy writes one array that\n"
+                               "numpy.load reads (the spacing is not kept).\n";
+
+void printUsage(std::FILE *to) {
+    std::fputs(kUsageHead, to);
+    std::fputs(kSpectrumUsage, to);
+    std::fputs(kUsageTail, to);
+}
 
 int usage() {
-    std::fputs(kUsage, stderr);
+    printUsage(stderr);
     return 2;
 }
 
-void complain(const std::string &name, const std::string &what) {
-    std::fprintf(stderr, "dspvec: %s: %s\n", name == "-" ? "standard input" : name.c_str(), what.c_str());
-}
-
-// One vector of a file and where it started.
-struct Vector {
-    dsp_object v;
-    size_t offset;
-};
-
-// A whole input in memory and the vectors read from it.
-struct Input {
-    std::string name;
-    std::string bytes;
-    std::vector<Vector> vectors;
-    ~Input() {
-        for (auto &vec : vectors) dsp_destroy(&vec.v);
-    }
-};
-
-bool slurp(Input &in) {
-    FILE *f = dspf_fopen(in.name.c_str(), "rb");
-    if (f == nullptr) {
-        complain(in.name, std::string("cannot open: ") + std::strerror(errno));
-        return false;
-    }
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) in.bytes.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    const int savedErrno = errno;
-    dspf_fclose(f);
-    if (failed) {
-        complain(in.name, std::string("read error: ") + std::strerror(savedErrno));
-        return false;
-    }
-    return true;
-}
-
-bool onlyWhitespace(const std::string &s, size_t from) {
-    for (size_t i = from; i < s.size(); ++i)
-        if (!std::strchr(" \t\n\r\f\v", s[i])) return false;
-    return true;
-}
-
-// Reads every vector; trailing white space after the last text vector is
-// not a vector of its own.
-bool readAll(Input &in) {
-    if (!slurp(in)) return false;
-    if (in.bytes.empty()) return true;
-    FILE *f = fmemopen(&in.bytes[0], in.bytes.size(), "rb");
-    if (f == nullptr) {
-        complain(in.name, std::string("cannot read: ") + std::strerror(errno));
-        return false;
-    }
-    bool ok = true;
-    for (;;) {
-        const long at = std::ftell(f);
-        if (at < 0 || onlyWhitespace(in.bytes, size_t(at))) break;
-        Vector vec;
-        dsp_init(&vec.v);
-        vec.offset = size_t(at);
-        const int r = dspf_fread(&vec.v, f);
-        if (r == 1) {
-            in.vectors.push_back(vec);
-            continue;
-        }
-        dsp_destroy(&vec.v);
-        if (r < 0) {
-            complain(in.name, "vector " + std::to_string(in.vectors.size() + 1) + " (at byte " + std::to_string(at) +
-                                  "): not a readable vector (damaged or truncated data)");
-            ok = false;
-        }
-        break;
-    }
-    std::fclose(f);
-    return ok;
-}
-
-uint32_t wordAt(const std::string &s, size_t at, bool swap) {
-    uint32_t w = 0;
-    if (at + 4 <= s.size()) std::memcpy(&w, s.data() + at, 4);
-    return swap ? __builtin_bswap32(w) : w;
-}
-
-// The stored form of the vector starting at `at`.
-std::string describe(const std::string &s, size_t at) {
-    const int lead = static_cast<unsigned char>(s[at]);
-    if (lead != support::files::kRawLeadLittle && lead != support::files::kRawLeadBig) return "text";
-    bool swap = false;
-    const int layout = support::files::rawLayout(wordAt(s, at, false), &swap);
-    const bool little = (lead == support::files::kRawLeadLittle);
-    const unsigned size = layout == 1 ? 8 : layout == 2 ? 4 : (wordAt(s, at + 4, swap) & 0xffu);
-    return "raw layout " + std::to_string(layout) + ", " + (little ? "little" : "big") + "-endian, " +
-           std::to_string(size) + "-byte elements";
+int version() {
+    std::printf("dspvec %d.%d.%d (libdsp %d", DSP_VERSION_MAJOR, DSP_VERSION_MINOR, DSP_VERSION_PATCH, dsp_version());
+    if (dsp_version() != DSP_VERSION) std::printf("; built against the header of %d", DSP_VERSION);
+    std::printf(")\n");
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int info(const std::vector<std::string> &names) {
@@ -134,10 +57,13 @@ int info(const std::vector<std::string> &names) {
         in.name = name;
         const bool ok = readAll(in);
         if (!ok) status = 1;
-        if (in.vectors.empty() && ok) std::printf("%s: no vectors\n", name.c_str());
+        const std::string shown = displayName(name);
+        if (in.vectors.empty() && ok) std::printf("%s: no vectors\n", shown.c_str());
         for (size_t k = 0; k < in.vectors.size(); ++k) {
-            const dsp_object &v = in.vectors[k].v;
-            std::printf("%s: vector %zu: %s\n", name.c_str(), k + 1, describe(in.bytes, in.vectors[k].offset).c_str());
+            const Vector &vec = in.vectors[k];
+            const dsp_object &v = vec.v;
+            std::printf("%s: vector %zu: %s\n", shown.c_str(), k + 1, vec.form.c_str());
+            std::printf("  (%s)\n", vec.meaning.c_str());
             std::printf("  points  = %d\n  complex = %d\n  delta   = %.16g\n  ", int(v.points), int(v.complex),
                         v.delta);
             std::fflush(stdout);
@@ -148,54 +74,74 @@ int info(const std::vector<std::string> &names) {
     return status;
 }
 
-int writeAll(const std::vector<Input *> &inputs, const std::string &outName, int form) {
-    FILE *out = dspf_fopen(outName.c_str(), "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "dspvec: %s: cannot create: %s\n", outName.c_str(), std::strerror(errno));
-        return 1;
-    }
-    bool ok = true;
-    for (const Input *in : inputs)
-        for (const auto &vec : in->vectors) ok = ok && dspf_fwrite2(&vec.v, out, form) == 0;
-    ok = std::fflush(out) == 0 && ok;
-    ok = dspf_fclose(out) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "dspvec: %s: write failed\n", outName == "-" ? "standard output" : outName.c_str());
-    return ok ? 0 : 1;
+enum class Form { Raw = DSP_FILE_RAW, Text = DSP_FILE_TEXT, Summary = DSP_FILE_SUMMARY, Npy, None };
+
+Form formOf(const std::string &option) {
+    if (option == "--text") return Form::Text;
+    if (option == "--raw") return Form::Raw;
+    if (option == "--summary") return Form::Summary;
+    if (option == "--npy") return Form::Npy;
+    return Form::None;
 }
 
-int formOf(const std::string &option) {
-    if (option == "--text") return DSP_FILE_TEXT;
-    if (option == "--raw") return DSP_FILE_RAW;
-    if (option == "--summary") return DSP_FILE_SUMMARY;
-    return -1;
+// Writes the vectors in the form; false (after a message) on failure.
+bool writeVectors(std::FILE *out, const std::string &outName, const std::vector<const dsp_object *> &vectors,
+                  Form form) {
+    bool ok = true;
+    if (form == Form::Npy) {
+        ok = npy::write(out, vectors);
+    } else {
+        for (const dsp_object *v : vectors) ok = ok && dspf_fwrite2(v, out, int(form)) == 0;
+    }
+    ok = std::fflush(out) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "dspvec: %s: write failed\n", displayName(outName, true).c_str());
+    return ok;
 }
 
 int convert(const std::vector<std::string> &args) {
     if (args.size() != 3) return usage();
-    const int form = formOf(args[0]);
-    if (form != DSP_FILE_TEXT && form != DSP_FILE_RAW) return usage();
+    const Form form = formOf(args[0]);
+    if (form != Form::Text && form != Form::Raw && form != Form::Npy) return usage();
     Input in;
     in.name = args[1];
     if (!readAll(in)) return 1;
-    return writeAll({&in}, args[2], form);
+    std::vector<const dsp_object *> vectors;
+    for (const auto &vec : in.vectors) vectors.push_back(&vec.v);
+    std::string why;
+    if (form == Form::Npy && !npy::canWrite(vectors, &why)) {
+        complain(in.name, why);
+        return 1;
+    }
+    std::FILE *out = dspf_fopen(args[2].c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "dspvec: %s: cannot create: %s\n", args[2].c_str(), std::strerror(errno));
+        return 1;
+    }
+    bool ok = writeVectors(out, args[2], vectors, form);
+    ok = dspf_fclose(out) == 0 && ok;
+    return ok ? 0 : 1;
 }
 
+// Every readable vector of every file goes out, in order; a file that
+// cannot be read (or read to its end) is reported and the rest go on.
 int cat(std::vector<std::string> args) {
-    int form = DSP_FILE_TEXT;
-    if (!args.empty() && args[0].rfind("--", 0) == 0) {
+    Form form = Form::Text;
+    if (!args.empty() && args[0].size() > 2 && args[0].compare(0, 2, "--") == 0) {
         form = formOf(args[0]);
-        if (form < 0) return usage();
+        if (form == Form::None || form == Form::Npy) return usage();
         args.erase(args.begin());
     }
     if (args.empty()) return usage();
-    std::vector<Input> inputs(args.size());
-    std::vector<Input *> all;
-    for (size_t i = 0; i < args.size(); ++i) {
-        inputs[i].name = args[i];
-        if (!readAll(inputs[i])) return 1;
-        all.push_back(&inputs[i]);
+    int status = 0;
+    for (const auto &name : args) {
+        Input in;
+        in.name = name;
+        if (!readAll(in)) status = 1;
+        std::vector<const dsp_object *> vectors;
+        for (const auto &vec : in.vectors) vectors.push_back(&vec.v);
+        if (!writeVectors(stdout, "-", vectors, form)) return 1;
     }
-    return writeAll(all, "-", form);
+    return status;
 }
 
 } // namespace
@@ -207,8 +153,10 @@ int main(int argc, char **argv) {
     if (command == "info") return args.empty() ? usage() : info(args);
     if (command == "convert") return convert(args);
     if (command == "cat") return cat(args);
+    if (command == "spectrum") return spectrum(args);
+    if (command == "--version") return version();
     if (command == "-h" || command == "--help") {
-        std::fputs(kUsage, stdout);
+        printUsage(stdout);
         return 0;
     }
     std::fprintf(stderr, "dspvec: unknown command '%s'\n", command.c_str());

@@ -3,12 +3,14 @@
 // dB or a log-magnitude never becomes -inf or NaN.
 #pragma once
 
+#include "support/constants.hpp"
+
 #include <cmath>
 
 namespace support {
 
-// Smallest normal double: inputs of the logarithms below it are floored.
-constexpr double kLogFloorInput = 2.2250738585072014e-308;
+// Inputs of the logarithms below the smallest normal double are floored.
+constexpr double kLogFloorInput = kSmallestNormal;
 constexpr double kLnFloor = -708.3964185322641;
 constexpr double kLog10Floor = -307.6526555685888;
 

@@ -2,16 +2,13 @@
 // the same window with peak 1, and the equivalent noise bandwidth in bins.
 // Cosine sums and the triangle have closed forms; the other families (and
 // windows of a given length inside N) are measured on a generated window.
-#include "statistics.hpp"
-#include "windows/windows.hpp"
+#include "windows.hpp"
 
 #include <cmath>
 
 using namespace dsp;
 
 namespace {
-
-bool isFlatTop(int code) { return code >= 8 && code <= 13; }
 
 // Mean or rms of the peak-1 window as generated.
 int numericScale(double &scale, int code, int flags, int32_t n, double param) {
@@ -36,7 +33,7 @@ int numericScale(double &scale, int code, int flags, int32_t n, double param) {
 }
 
 int closedScale(double &scale, int code, int norm, int32_t n) {
-    if (code == 1) {
+    if (code == wcodes::bartlett) {
         const double nn = double(n) * double(n);
         if (norm == wflags::norm_mean)
             scale = n % 2 == 0 ? 2.0 : 2.0 * nn / (nn + 1.0);
@@ -90,7 +87,7 @@ extern "C" DSP_API int dsp_window2_scale(double *scale, int code, int flags, int
     double s = 0.0;
     const bool lengthParam = (flags & wflags::length_param) != 0;
     int rc;
-    if (lengthParam || code >= 14)
+    if (lengthParam || isNumericFamily(code))
         rc = numericScale(s, code, flags, N, param);
     else
         rc = closedScale(s, code, norm, N);

@@ -3,7 +3,7 @@
 // long-double DTFT) and the kernel generators.
 #include "testing.hpp"
 
-#include "filters/filters.hpp"
+#include "elementwise/elementwise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ int design(Vec &v, int n, unsigned type, double a, double b = 0.0) {
 
 } // namespace
 
-TEST(FiltersDesign, StoredHalvesAreExactlyThePrintedValues) {
+TEST(ElementwiseDesign, StoredHalvesAreExactlyThePrintedValues) {
     const std::vector<double> h100 = {0.000652614993819046, 0.00161398511533566, 0.000548992786994134,
                                       0.0116567216928761,   -0.00562175791231776, 0.0468479126026349,
                                       -0.0276748405838295,  0.135579125376994,   -0.075108484786155,
@@ -73,7 +73,7 @@ TEST(FiltersDesign, StoredHalvesAreExactlyThePrintedValues) {
     EXPECT_EQ(dsptest::realValues(u), (std::vector<double>{4, 5}));
 }
 
-TEST(FiltersDesign, KernelCoefficientSetsAreExactlyThePrintedValues) {
+TEST(ElementwiseDesign, KernelCoefficientSetsAreExactlyThePrintedValues) {
     const std::vector<std::vector<double>> sets = {
         {8.0, 0.03983447921, 0.129570053212, 0.156299536071, 0.084178353573, 0.018708674012, 0.001094282508},
         {13.0, 0.05334388816061538, 0.09948840661353847, -0.5523586150938461, -0.96833591689, 0.2909142788258462,
@@ -132,7 +132,7 @@ TEST(FiltersDesign, KernelCoefficientSetsAreExactlyThePrintedValues) {
     ASSERT_EQ(sets[4].size(), 40u);
 }
 
-TEST(FiltersDesign, DocumentedExamples) {
+TEST(ElementwiseDesign, DocumentedExamples) {
     Vec v;
     ASSERT_EQ(design(v, 5, 3, 0.25), 0);
     const double expectLow[] = {0, 1 / kPi, 0.5, 1 / kPi, 0};
@@ -155,7 +155,7 @@ TEST(FiltersDesign, DocumentedExamples) {
     EXPECT_EQ(v->complex, 0);
 }
 
-TEST(FiltersDesign, NormalisedKindsSumToOne) {
+TEST(ElementwiseDesign, NormalisedKindsSumToOne) {
     struct Case {
         unsigned type;
         int n;
@@ -174,7 +174,7 @@ TEST(FiltersDesign, NormalisedKindsSumToOne) {
     }
 }
 
-TEST(FiltersDesign, FrequencyResponsesOfTheKinds) {
+TEST(ElementwiseDesign, FrequencyResponsesOfTheKinds) {
     const int n = 201;
     Vec v;
     auto gain = [&](long double f) { return double(std::abs(response(v, f))); };
@@ -230,7 +230,7 @@ TEST(FiltersDesign, FrequencyResponsesOfTheKinds) {
     }
 }
 
-TEST(FiltersDesign, AZeroBandLimitGivesZeroTapsNotNaN) {
+TEST(ElementwiseDesign, AZeroBandLimitGivesZeroTapsNotNaN) {
     Vec v;
     for (unsigned type : {6u, 8u, 10u}) {
         ASSERT_EQ(design(v, 9, type, 0.0), 0);
@@ -238,7 +238,7 @@ TEST(FiltersDesign, AZeroBandLimitGivesZeroTapsNotNaN) {
     }
 }
 
-TEST(FiltersDesign, ComplexRecordsGetComplexTaps) {
+TEST(ElementwiseDesign, ComplexRecordsGetComplexTaps) {
     Vec r, c;
     ASSERT_EQ(design(r, 11, 8, 0.3), 0);
     c->points = 11;
@@ -253,7 +253,7 @@ TEST(FiltersDesign, ComplexRecordsGetComplexTaps) {
     EXPECT_EQ(c->complex, 1);
 }
 
-TEST(FiltersDesign, KernelGenerators) {
+TEST(ElementwiseDesign, KernelGenerators) {
     // Cosine series and polynomial against the formulas, P = 10 (θ steps of 2π/8).
     Vec coef, v;
     dsptest::setReal(coef, {5.0, 0.5, 0.25, -0.125, 0.0625});
@@ -299,7 +299,7 @@ TEST(FiltersDesign, KernelGenerators) {
     EXPECT_EQ(cv.at(0), std::complex<double>(5.0, 0.0));
 }
 
-TEST(FiltersDesign, BuiltInKernels) {
+TEST(ElementwiseDesign, BuiltInKernels) {
     const int points[] = {8194, 13314, 2050, 10242, 13314};
     const double widths[] = {8, 13, 8, 10, 13};
     for (int type = 0; type < 5; ++type) {

@@ -49,7 +49,7 @@ double scaleOf(int code, int flags, int n) {
 
 // Closed forms of the cosine sums and the triangle against the figures of
 // a long window: 1/mean (flat-tops: c0 of the mean set / mean) and 1/rms.
-TEST(StatisticsWindowFigures, ClosedFormsMatchLongWindows) {
+TEST(WindowFigures, ClosedFormsMatchLongWindows) {
     const int n = kEmulated ? 20000 : 100000;
     for (int code = 0; code <= 13; ++code) {
         const Moments m = peakWindowMoments(code, n);
@@ -63,7 +63,7 @@ TEST(StatisticsWindowFigures, ClosedFormsMatchLongWindows) {
     EXPECT_NEAR(scaleOf(1, DSP_WINDOW_NORM_RMS, 1001), 1.0 / odd.rms, 1e-12);
 }
 
-TEST(StatisticsWindowFigures, KnownScalesAndBandwidths) {
+TEST(WindowFigures, KnownScalesAndBandwidths) {
     EXPECT_DOUBLE_EQ(scaleOf(2, 0, 1024), 2.0);
     EXPECT_NEAR(scaleOf(2, 1, 1024), 1.632993161855452, 1e-15);
     EXPECT_NEAR(scaleOf(3, 0, 1024), 1.8518518518518516, 1e-15);
@@ -82,7 +82,7 @@ TEST(StatisticsWindowFigures, KnownScalesAndBandwidths) {
 
 // Short cosine windows alias their cosine terms onto the mean and the mean
 // square; the closed forms follow the generator's correction.
-TEST(StatisticsWindowFigures, ShortCosineWindows) {
+TEST(WindowFigures, ShortCosineWindows) {
     for (int code = 2; code <= 7; ++code)
         for (int n = 1; n <= 12; ++n) {
             const Moments m = peakWindowMoments(code, n);
@@ -93,7 +93,7 @@ TEST(StatisticsWindowFigures, ShortCosineWindows) {
 
 // Kaiser, Gaussian, sinc and Tukey codes are measured: the mean scale is
 // N / Σw of the peak-1 window.
-TEST(StatisticsWindowFigures, NumericFamilies) {
+TEST(WindowFigures, NumericFamilies) {
     for (int code = 14; code <= 24; ++code)
         for (int n : {1, 64, 255}) {
             const Moments m = peakWindowMoments(code, n);
@@ -111,7 +111,7 @@ TEST(StatisticsWindowFigures, NumericFamilies) {
 }
 
 // A 32-point Hann inside 64 points: mean 16/64, mean square 12/64.
-TEST(StatisticsWindowFigures, WindowOfGivenLength) {
+TEST(WindowFigures, WindowOfGivenLength) {
     double s = 0;
     ASSERT_EQ(dsp_window2_scale(&s, 2, DSP_WINDOW_LENGTH_PARAM, 64, 32), 0);
     EXPECT_NEAR(s, 4.0, 1e-14);
@@ -128,7 +128,7 @@ TEST(StatisticsWindowFigures, WindowOfGivenLength) {
     EXPECT_NEAR(s, scaleOf(9, 0, 4096), 1e-12 * s);
 }
 
-TEST(StatisticsWindowFigures, Refusals) {
+TEST(WindowFigures, Refusals) {
     double s = -7;
     // Peak normalisation, or no points: 1.0 for every code.
     for (int code : {-1, 0, 9, 24, 99}) {

@@ -1,0 +1,65 @@
+// Plots and tables as files: a line plot as SVG (a spectrum or a trace in
+// dB over frequency, with a grid, labelled axes and marked points) and
+// columns of numbers as CSV. Used by the command-line tools; plain C++ with
+// no dependency beyond the standard library, so any program can link it.
+#pragma once
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace plot {
+
+// A point to point out, numbered on the plot and listed beside it with its
+// coordinates as text.
+struct Marker {
+    double x = 0;
+    double y = 0;
+    std::string xText; // e.g. "781.25"
+    std::string yText; // e.g. "-6.02"
+};
+
+// One line y(x); x increasing. Values that are not finite, or lie below
+// the shown range, are drawn at its bottom edge.
+struct LinePlot {
+    std::string title;
+    std::string subtitle; // a second, smaller line under the title
+    std::string xLabel;
+    std::string yLabel;
+    std::vector<double> x, y;
+    std::vector<Marker> markers;
+    std::string markerTitle = "Marked points";
+    std::string markerXHeading = "x"; // column headings of the marker list
+    std::string markerYHeading = "y";
+    // The range of y shown; a NaN end is taken from the data (rounded out
+    // to the grid with some room above the largest value, the bottom at
+    // most ySpan below the largest value).
+    double yTop = std::numeric_limits<double>::quiet_NaN();
+    double yBottom = std::numeric_limits<double>::quiet_NaN();
+    double ySpan = 160;
+    int width = 960; // pixels, the marker list included
+    int height = 540;
+};
+
+// Writes plot as a standalone SVG document. Long lines are reduced to the
+// smallest and largest value of each pixel column, so the envelope and
+// every peak stay visible at any length. False when a write fails.
+bool writeSvg(std::FILE *out, const LinePlot &plot);
+
+// Writes a header line and the rows of equal-length columns, comma
+// separated, numbers with 17 significant digits (read back exactly).
+// False when a write fails or the columns differ in length.
+bool writeCsv(std::FILE *out, const std::vector<std::string> &header,
+              const std::vector<const std::vector<double> *> &columns);
+
+// Grid positions: the multiples of a step of 1, 2 or 5 times a power of
+// ten that lie in [lo, hi], at most about maxTicks of them; *step gets the
+// step.
+std::vector<double> ticks(double lo, double hi, int maxTicks, double *step);
+
+// A tick value as text with as many decimals as the step needs; on an axis
+// whose largest magnitude is 10^4 or more, with k, M or G ("15k", "2.4G").
+std::string tickLabel(double value, double step, double largest);
+
+} // namespace plot
