@@ -625,6 +625,8 @@ int Calls::run(int op) {
         dsp_object *v = rec();
         // dsp_init would leak an owned buffer: the caller releases it first.
         if (f == dsp_init && v->allocated > 0) dsp_destroy(v);
+        // The product of n linear factors takes n² steps.
+        if (f == dspi_pztoc && points(v) * points(v) > kWorkLimit) return 0;
         return f(v);
     }
     case kBinaryTable: {
