@@ -1,8 +1,9 @@
 // Point operations on complex vectors of 1k, 64k and 1M points against the
-// memory floor measured in the same run: a memcpy moving the same total of
-// bytes read plus written as the operation must move (a memcpy of B bytes
-// moves 2B). The table at the end gives each operation's time, the floor's
-// time, their ratio and the time per point.
+// memory floor measured in the same run: the faster of a memcpy moving the
+// same total of bytes read plus written (a memcpy of B bytes moves 2B) and
+// a streaming loop that reads and writes the same bytes in the same
+// pattern as the operation (its streams, in place or not) with one integer
+// operation per word. The table gives each operation's time against it.
 #include "libdsp.h"
 
 #include "report.hpp"
@@ -17,21 +18,28 @@
 #include <string>
 #include <vector>
 
+DSP_BENCH_ALLOCATION_COUNTER
+
 namespace {
 
 const int kSizes[] = {1 << 10, 1 << 16, 1 << 20};
+
+// The memory pattern of an operation: two inputs into a separate output,
+// one vector in place, or complex points in place into one real value each.
+enum Pattern { kTwoIntoOne = 0, kInPlace = 1, kComplexToReal = 2 };
 
 // Bytes each operation moves per complex point (read plus written).
 struct OpInfo {
     const char *name;
     int bytesPerPoint;
+    Pattern pattern;
 };
 const OpInfo kOps[] = {
-    {"dspb_mul", 48},   // reads a and b, writes out
-    {"dspb_add", 48},   // the same
-    {"dspi_scale", 32}, // reads and writes v in place
-    {"dspi_db", 32},    // the same
-    {"dspi_mag", 24},   // reads the complex points, writes one real value each
+    {"dspb_mul", 48, kTwoIntoOne},    // reads a and b, writes out
+    {"dspb_add", 48, kTwoIntoOne},    // the same
+    {"dspi_scale", 32, kInPlace},     // reads and writes v in place
+    {"dspi_db", 32, kInPlace},        // the same
+    {"dspi_mag", 24, kComplexToReal}, // reads the complex points, writes one real value each
 };
 
 struct Vector {
@@ -57,26 +65,27 @@ void setBytes(benchmark::State &state, int bytesPerPoint) {
                                                         benchmark::Counter::kInvert);
 }
 
+// Times op, counts its allocations and sets the throughput.
+template <class Op> void timeOp(benchmark::State &state, int bytesPerPoint, const dsp_object *out, Op op) {
+    for (auto _ : state) {
+        op();
+        benchmark::DoNotOptimize(out->data);
+        benchmark::ClobberMemory();
+    }
+    dspbench::countAllocations(state, op);
+    setBytes(state, bytesPerPoint);
+}
+
 void BM_dspb_mul(benchmark::State &state) {
     const int n = int(state.range(0));
     Vector a(n), b(n), out(n);
-    for (auto _ : state) {
-        dspb_mul(&a.v, &b.v, &out.v);
-        benchmark::DoNotOptimize(out.v.data);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state, 48);
+    timeOp(state, 48, &out.v, [&] { dspb_mul(&a.v, &b.v, &out.v); });
 }
 
 void BM_dspb_add(benchmark::State &state) {
     const int n = int(state.range(0));
     Vector a(n), b(n), out(n);
-    for (auto _ : state) {
-        dspb_add(&a.v, &b.v, &out.v);
-        benchmark::DoNotOptimize(out.v.data);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state, 48);
+    timeOp(state, 48, &out.v, [&] { dspb_add(&a.v, &b.v, &out.v); });
 }
 
 void BM_dspi_scale(benchmark::State &state) {
@@ -84,13 +93,10 @@ void BM_dspi_scale(benchmark::State &state) {
     Vector v(n);
     // Alternate exact powers of two so that the values neither grow nor drift.
     double s = 0.5;
-    for (auto _ : state) {
+    timeOp(state, 32, &v.v, [&] {
         dspi_scale(&v.v, s);
         s = s == 0.5 ? 2.0 : 0.5;
-        benchmark::DoNotOptimize(v.v.data);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state, 32);
+    });
 }
 
 void BM_dspi_db(benchmark::State &state) {
@@ -98,65 +104,94 @@ void BM_dspi_db(benchmark::State &state) {
     Vector v(n);
     // Repeated in place: the values stay finite and normal (logarithms of
     // logarithms), so every pass takes the main path.
-    for (auto _ : state) {
-        dspi_db(&v.v, 10.0);
-        benchmark::DoNotOptimize(v.v.data);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state, 32);
+    timeOp(state, 32, &v.v, [&] { dspi_db(&v.v, 10.0); });
 }
 
 void BM_dspi_mag(benchmark::State &state) {
     const int n = int(state.range(0));
     Vector v(n);
-    for (auto _ : state) {
+    timeOp(state, 24, &v.v, [&] {
         dspi_mag(&v.v);
         // Mark the compacted buffer complex again: the next pass reads
         // positive normal pairs, which cost the square root the same.
         v.v.complex = 1;
-        benchmark::DoNotOptimize(v.v.data);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state, 24);
+    });
 }
 
-// The memory floor: memcpy of half the operation's bytes (range 1 is the
-// operation's bytes per point).
+// Page-aligned buffers of at least `bytes` bytes (a memcpy between
+// buffers misaligned against each other takes a path many times slower
+// on some processors).
+struct Buffers {
+    std::vector<uint64_t *> p;
+    Buffers(int count, size_t bytes) {
+        const size_t rounded = (bytes + 4095) / 4096 * 4096;
+        for (int i = 0; i < count; ++i) {
+            uint64_t *b = static_cast<uint64_t *>(std::aligned_alloc(4096, rounded));
+            if (b == nullptr) std::abort();
+            std::memset(b, i + 1, rounded);
+            p.push_back(b);
+        }
+    }
+    ~Buffers() {
+        for (uint64_t *b : p) std::free(b);
+    }
+    Buffers(const Buffers &) = delete;
+    Buffers &operator=(const Buffers &) = delete;
+};
+
+// The memcpy floor: half the operation's bytes (range 1: bytes per point).
 void BM_memcpy_floor(benchmark::State &state) {
     const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) / 2;
-    // Page-aligned buffers: the floor is memcpy at its best (a destination
-    // misaligned against the source sends some processors' string moves
-    // down a path many times slower).
-    const size_t rounded = (bytes + 4095) / 4096 * 4096;
-    char *src = static_cast<char *>(std::aligned_alloc(4096, rounded));
-    char *dst = static_cast<char *>(std::aligned_alloc(4096, rounded));
-    if (src == nullptr || dst == nullptr) std::abort();
-    std::memset(src, 1, rounded);
-    std::memset(dst, 0, rounded);
+    Buffers b(2, bytes);
     for (auto _ : state) {
-        std::memcpy(dst, src, bytes);
-        benchmark::DoNotOptimize(dst);
+        std::memcpy(b.p[1], b.p[0], bytes);
+        benchmark::DoNotOptimize(b.p[1]);
         benchmark::ClobberMemory();
     }
-    std::free(src);
-    std::free(dst);
     setBytes(state, int(state.range(1)));
 }
 
-// The ratio table: each operation against the memcpy floor of its bytes.
+// The streaming floor: the operation's pattern (range 1) over 64-bit words.
+void BM_stream_floor(benchmark::State &state) {
+    const size_t points = size_t(state.range(0));
+    const Pattern pattern = Pattern(state.range(1));
+    Buffers b(3, points * 16);
+    uint64_t *x = b.p[0], *y = b.p[1], *z = b.p[2];
+    const size_t words = 2 * points;
+    for (auto _ : state) {
+        switch (pattern) {
+        case kTwoIntoOne:
+            for (size_t i = 0; i < words; ++i) z[i] = x[i] ^ y[i];
+            break;
+        case kInPlace:
+            for (size_t i = 0; i < words; ++i) x[i] ^= uint64_t(1) << 63;
+            break;
+        case kComplexToReal:
+            for (size_t i = 0; i < points; ++i) x[i] = x[2 * i] ^ x[2 * i + 1];
+            break;
+        }
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(z);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, pattern == kTwoIntoOne ? 48 : pattern == kInPlace ? 32 : 24);
+}
+
+// The ratio table: each operation against the faster floor of its bytes.
 void printTable(const dspbench::TimeCollector &c) {
-    std::printf("\n%-11s %9s %12s %12s %7s %9s\n", "operation", "points", "time us", "floor us", "ratio",
-                "ns/point");
+    dspbench::RatioTable t(c, "Point operations on complex vectors",
+                           "the memory floor: the faster of a memcpy of the same bytes and a streaming loop reading "
+                           "and writing them in the operation's pattern");
     for (const OpInfo &op : kOps) {
         for (int n : kSizes) {
-            const auto t = c.times.find("BM_" + std::string(op.name) + "/" + std::to_string(n));
-            const auto f = c.times.find("BM_memcpy_floor/" + std::to_string(n) + "/" + std::to_string(op.bytesPerPoint));
-            if (t == c.times.end() || f == c.times.end()) continue;
-            std::printf("%-11s %9d %12.2f %12.2f %7.2f %9.3f\n", op.name, n, t->second * 1e-3, f->second * 1e-3,
-                        t->second / f->second, t->second / n);
+            const std::string size = std::to_string(n);
+            const std::string copy = "BM_memcpy_floor/" + size + "/" + std::to_string(op.bytesPerPoint);
+            const std::string stream = "BM_stream_floor/" + size + "/" + std::to_string(int(op.pattern));
+            const std::string floor = c.median(copy) <= c.median(stream) ? copy : stream;
+            t.row(std::string(op.name) + " " + size + (floor == copy ? " (memcpy)" : " (loop)"),
+                  "BM_" + std::string(op.name) + "/" + size, floor);
         }
     }
-    std::printf("ratio: operation time / time of a memcpy moving the same bytes read plus written\n");
 }
 
 } // namespace
@@ -167,5 +202,6 @@ BENCHMARK(BM_dspi_scale)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 BENCHMARK(BM_dspi_db)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 BENCHMARK(BM_dspi_mag)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 BENCHMARK(BM_memcpy_floor)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {48, 32, 24}});
+BENCHMARK(BM_stream_floor)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {kTwoIntoOne, kInPlace, kComplexToReal}});
 
 int main(int argc, char **argv) { return dspbench::runAndReport(argc, argv, printTable); }

@@ -1,8 +1,10 @@
-// Times the in-place complex transforms (a forward and an inverse
-// transform per iteration) of the library against FFTW's in-place plans
-// (FFTW_MEASURE) in the same run, and prints the time ratios with their
-// geometric means: power-of-two lengths through dspi_fft, other lengths
-// through dspi_dft.
+// The transforms against FFTW (double precision, one thread, in-place
+// plans made with FFTW_MEASURE) in the same run. Every iteration is a
+// forward and an inverse transform; the library scales the forward
+// transform by 1/N, so the FFTW side scales once per pair as well.
+// - complex power-of-two lengths 64 .. 2^20: dspi_fft;
+// - real power-of-two lengths: dspi_rfft + dspi_irfft against r2c + c2r;
+// - other lengths: dspi_dft against FFTW's plans of the same length.
 #include "libdsp.h"
 
 #include "report.hpp"
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,98 +22,130 @@
 #include <fftw3.h>
 #endif
 
+DSP_BENCH_ALLOCATION_COUNTER
+
 namespace {
 
-const std::vector<int> kPow2 = {256, 1024, 4096, 16384, 65536};
-const std::vector<int> kArbitrary = {1000, 6000, 10007, 48000};
+std::vector<int> powersOfTwo() {
+    std::vector<int> v;
+    for (int m = 6; m <= 20; ++m) v.push_back(1 << m);
+    return v;
+}
+const std::vector<int> kPow2 = powersOfTwo();
+const std::vector<int> kArbitrary = {100, 1000, 1001, 4097, 6000, 10007, 48000, 65537};
 
-void fill(double *d, int n) {
-    for (int i = 0; i < 2 * n; ++i) d[i] = std::sin(0.37 * i) + 0.1 * (i % 7);
+enum Kind { kComplex, kReal, kAny };
+
+void fill(double *d, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) d[i] = std::sin(0.37 * double(i)) + 0.1 * double(i % 7);
 }
 
-void dspPair(benchmark::State &state, bool anyLength) {
+// One forward and one inverse transform of the library.
+void dspPair(dsp_object *v, Kind kind) {
+    switch (kind) {
+    case kComplex:
+        dspi_fft(v, 0);
+        dspi_fft(v, 1);
+        break;
+    case kReal:
+        dspi_rfft(v);
+        dspi_irfft(v);
+        break;
+    case kAny:
+        dspi_dft(v, 0);
+        dspi_dft(v, 1);
+        break;
+    }
+}
+
+void BM_dsp(benchmark::State &state, Kind kind) {
     const int n = int(state.range(0));
     dsp_object v;
     dsp_init(&v);
-    v.points = n;
+    // Room for the half spectrum of the real transform.
+    v.points = kind == kReal ? n / 2 + 1 : n;
     v.complex = 1;
     if (dsp_alloc(&v) < 0) {
         state.SkipWithError("allocation failed");
         return;
     }
-    fill(v.data, n);
-    // The first pair builds the tables.
-    if (anyLength) {
-        dspi_dft(&v, 0);
-        dspi_dft(&v, 1);
-    } else {
-        dspi_fft(&v, 0);
-        dspi_fft(&v, 1);
-    }
+    v.points = n;
+    v.complex = kind == kReal ? 0 : 1;
+    fill(v.data, kind == kReal ? n : 2 * int64_t(n));
+    dspPair(&v, kind); // builds the tables
     for (auto _ : state) {
-        if (anyLength) {
-            dspi_dft(&v, 0);
-            dspi_dft(&v, 1);
-        } else {
-            dspi_fft(&v, 0);
-            dspi_fft(&v, 1);
-        }
+        dspPair(&v, kind);
         benchmark::DoNotOptimize(v.data);
         benchmark::ClobberMemory();
     }
+    dspbench::countAllocations(state, [&] { dspPair(&v, kind); }, 2);
     dsp_destroy(&v);
 }
 
-void BM_dsp_fft(benchmark::State &state) { dspPair(state, false); }
-void BM_dsp_dft(benchmark::State &state) { dspPair(state, true); }
-
 #if defined(DSP_HAVE_FFTW)
-void BM_fftw(benchmark::State &state) {
+// Plans and buffers, made once per kind and length (planning with
+// FFTW_MEASURE takes long for the large lengths).
+struct FftwCase {
+    double *data = nullptr;
+    fftw_plan forward = nullptr, inverse = nullptr;
+};
+
+FftwCase &fftwCase(Kind kind, int n) {
+    static std::map<std::pair<int, int>, FftwCase> cases;
+    FftwCase &c = cases[{int(kind), n}];
+    if (c.data != nullptr) return c;
+    const size_t doubles = kind == kReal ? 2 * size_t(n / 2 + 1) : 2 * size_t(n);
+    c.data = static_cast<double *>(fftw_malloc(doubles * sizeof(double)));
+    fftw_complex *z = reinterpret_cast<fftw_complex *>(c.data);
+    if (kind == kReal) {
+        c.forward = fftw_plan_dft_r2c_1d(n, c.data, z, FFTW_MEASURE);
+        c.inverse = fftw_plan_dft_c2r_1d(n, z, c.data, FFTW_MEASURE);
+    } else {
+        c.forward = fftw_plan_dft_1d(n, z, z, FFTW_FORWARD, FFTW_MEASURE);
+        c.inverse = fftw_plan_dft_1d(n, z, z, FFTW_BACKWARD, FFTW_MEASURE);
+    }
+    return c;
+}
+
+void BM_fftw(benchmark::State &state, Kind kind) {
     const int n = int(state.range(0));
-    fftw_complex *a = static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * size_t(n)));
-    fftw_plan f = fftw_plan_dft_1d(n, a, a, FFTW_FORWARD, FFTW_MEASURE);
-    fftw_plan b = fftw_plan_dft_1d(n, a, a, FFTW_BACKWARD, FFTW_MEASURE);
-    fill(reinterpret_cast<double *>(a), n);
+    FftwCase &c = fftwCase(kind, n);
+    const int64_t count = kind == kReal ? n : 2 * int64_t(n);
+    fill(c.data, count);
     const double scale = 1.0 / n;
-    int64_t pairs = 0;
+    const int64_t spectrum = kind == kReal ? 2 * int64_t(n / 2 + 1) : count;
+    auto pair = [&] {
+        fftw_execute(c.forward);
+        double *d = c.data;
+        for (int64_t i = 0; i < spectrum; ++i) d[i] *= scale;
+        fftw_execute(c.inverse);
+    };
     for (auto _ : state) {
-        fftw_execute(f);
-        fftw_execute(b);
-        // FFTW leaves the pair unscaled: bring the values back now and then
-        // (outside the timing) so that they stay finite.
-        if (++pairs % 32 == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < 2 * n; ++i) reinterpret_cast<double *>(a)[i] *= std::pow(scale, 32);
-            state.ResumeTiming();
-        }
+        pair();
+        benchmark::DoNotOptimize(c.data);
         benchmark::ClobberMemory();
     }
-    fftw_destroy_plan(f);
-    fftw_destroy_plan(b);
-    fftw_free(a);
+    dspbench::countAllocations(state, pair, 2);
 }
 #endif
 
-// Collects the per-iteration times while printing as usual.
-void printRatios(const dspbench::TimeCollector &c) {
+void printTables(const dspbench::TimeCollector &c) {
 #if defined(DSP_HAVE_FFTW)
-    auto table = [&](const char *title, const char *ours, const std::vector<int> &sizes) {
-        std::printf("\n%s: time ratio dsp / FFTW (forward + inverse, in place)\n", title);
-        double logSum = 0;
-        int count = 0;
-        for (int n : sizes) {
-            auto a = c.times.find(std::string(ours) + "/" + std::to_string(n));
-            auto b = c.times.find("BM_fftw/" + std::to_string(n));
-            if (a == c.times.end() || b == c.times.end()) continue;
-            const double r = a->second / b->second;
-            std::printf("  N = %6d  dsp %10.2f  fftw %10.2f  ratio %5.2f\n", n, a->second, b->second, r);
-            logSum += std::log(r);
-            ++count;
-        }
-        if (count > 0) std::printf("  geometric mean ratio %.2f\n", std::exp(logSum / count));
+    struct Family {
+        const char *title, *ours, *peer;
+        const std::vector<int> &sizes;
     };
-    table("dspi_fft", "BM_dsp_fft", kPow2);
-    table("dspi_dft", "BM_dsp_dft", kArbitrary);
+    const Family families[] = {
+        {"Complex FFT, powers of two (dspi_fft forward + inverse)", "dsp_fft", "fftw_fft", kPow2},
+        {"Real FFT, powers of two (dspi_rfft + dspi_irfft against r2c + c2r)", "dsp_rfft", "fftw_rfft", kPow2},
+        {"Complex DFT, other lengths (dspi_dft forward + inverse)", "dsp_dft", "fftw_dft", kArbitrary},
+    };
+    for (const Family &f : families) {
+        dspbench::RatioTable t(c, f.title, "FFTW " + std::string(fftw_version).substr(5) + " (FFTW_MEASURE, in place)");
+        for (int n : f.sizes)
+            t.row("N = " + std::to_string(n), std::string(f.ours) + "/" + std::to_string(n),
+                  std::string(f.peer) + "/" + std::to_string(n));
+    }
 #else
     (void)c;
     std::printf("\nFFTW not installed (scripts/install-bench-deps): no ratios.\n");
@@ -120,19 +155,22 @@ void printRatios(const dspbench::TimeCollector &c) {
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int n : kPow2) {
-        benchmark::RegisterBenchmark("BM_dsp_fft", BM_dsp_fft)->Arg(n);
+    struct Reg {
+        const char *ours, *peer;
+        Kind kind;
+        const std::vector<int> &sizes;
+    };
+    const Reg regs[] = {{"dsp_fft", "fftw_fft", kComplex, kPow2},
+                        {"dsp_rfft", "fftw_rfft", kReal, kPow2},
+                        {"dsp_dft", "fftw_dft", kAny, kArbitrary}};
+    for (const Reg &r : regs)
+        for (int n : r.sizes) {
+            benchmark::RegisterBenchmark(r.ours, BM_dsp, r.kind)->Arg(n);
 #if defined(DSP_HAVE_FFTW)
-        benchmark::RegisterBenchmark("BM_fftw", BM_fftw)->Arg(n);
+            benchmark::RegisterBenchmark(r.peer, BM_fftw, r.kind)->Arg(n);
 #endif
-    }
-    for (int n : kArbitrary) {
-        benchmark::RegisterBenchmark("BM_dsp_dft", BM_dsp_dft)->Arg(n);
-#if defined(DSP_HAVE_FFTW)
-        benchmark::RegisterBenchmark("BM_fftw", BM_fftw)->Arg(n);
-#endif
-    }
-    const int rc = dspbench::runAndReport(argc, argv, printRatios);
+        }
+    const int rc = dspbench::runAndReport(argc, argv, printTables);
     dsp_free_internal();
     return rc;
 }

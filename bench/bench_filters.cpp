@@ -1,12 +1,16 @@
-// Streaming filters on 4096-sample complex blocks, against liquid-dsp in the
-// same run: dspd_fir with 16, 64, 256 and 1024 real taps (firfilt_crcf),
-// the 39-tap linear-phase halving filter through dspd_sfir (firfilt_crcf
-// with the same taps; with the halving, firdecim_crcf), and the multi-stage
-// resampler dsph_rsmp at ratios 2, 3.7 and 10 (resamp_crcf with its default
-// design). Every call carries its history, as a stream does. Throughput is
-// input samples per second; the table at the end gives dsp's throughput
-// over liquid-dsp's. dsp computes in double precision, liquid-dsp in single
-// precision.
+// Streaming filters on 4096-sample complex blocks, every call carrying its
+// history as a stream does:
+// - dspd_fir with 16, 64, 256 and 1024 real taps and with complex taps,
+//   against a plain loop of the same arithmetic in double precision (the
+//   outputs accumulated tap by tap over the block, compiled for AVX2 where
+//   the processor has it) and against liquid-dsp (firfilt_crcf and
+//   firfilt_cccf, single precision);
+// - the 39-tap linear-phase halving filter through dspd_sfir, alone and
+//   followed by dspd_deci by 2, against liquid-dsp's firfilt and firdecim;
+// - the multi-stage resampler dsph_rsmp at ratios 2, 3.7 and 10 against
+//   liquid-dsp's resamp_crcf with its default design.
+// Every ratio is a time ratio (below 1: dsp faster); dsp computes in double
+// precision, liquid-dsp in single precision.
 #include "libdsp.h"
 
 #include "report.hpp"
@@ -22,10 +26,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+DSP_BENCH_ALLOCATION_COUNTER
 
 namespace {
 
@@ -51,11 +58,19 @@ void randomBlock(dsp_object *v) {
     for (int i = 0; i < 2 * kBlock; ++i) v->data[i] = u(gen);
 }
 
-// Low-pass taps (cut-off 0.2 cycles per sample) of length n.
-void lowPass(dsp_object *h, int n) {
+// Low-pass taps (cut-off 0.2 cycles per sample) of length n; complex taps
+// are the same response shifted up by 0.05 cycles per sample.
+void lowPass(dsp_object *h, int n, bool complexTaps) {
     h->points = n;
     h->complex = 0;
     if (dspc_fir(h, 3, 0.2, 0.0) != 0) std::abort();
+    if (!complexTaps) return;
+    if (dspi_rtoc(h) != 0) std::abort();
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * 3.141592653589793 * 0.05 * k, re = h->data[2 * k];
+        h->data[2 * k] = re * std::cos(a);
+        h->data[2 * k + 1] = re * std::sin(a);
+    }
 }
 
 // Full 39-tap response of the halving filter's half.
@@ -68,32 +83,82 @@ std::vector<double> halvingTaps() {
     return full;
 }
 
-void setThroughput(benchmark::State &state) {
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
-}
-
-void BM_dsp_fir(benchmark::State &state) {
-    Vector in, out, taps, history;
-    randomBlock(&in.v);
-    lowPass(&taps.v, int(state.range(0)));
+// Times op and counts its allocations.
+template <class Op> void timeCalls(benchmark::State &state, Op op) {
+    op(); // fills caches and histories
     for (auto _ : state) {
-        dspd_fir(&in.v, &out.v, &taps.v, &history.v);
-        benchmark::DoNotOptimize(out.v.data);
+        op();
         benchmark::ClobberMemory();
     }
-    setThroughput(state);
+    dspbench::countAllocations(state, op);
+}
+
+void BM_dsp_fir(benchmark::State &state, bool complexTaps) {
+    Vector in, out, taps, history;
+    randomBlock(&in.v);
+    lowPass(&taps.v, int(state.range(0)), complexTaps);
+    timeCalls(state, [&] { dspd_fir(&in.v, &out.v, &taps.v, &history.v); });
+}
+
+// The plain loop: the stream (history then block) in one buffer, each
+// output the sum over the taps from the oldest sample to the newest,
+// accumulated tap by tap over the whole block so that the compiler
+// vectorises it over the outputs.
+template <bool ComplexTaps> void plainFir(const double *x, const double *h, int taps, double *y, int n) {
+    for (int i = 0; i < 2 * n; ++i) y[i] = 0.0;
+    for (int k = taps - 1; k >= 0; --k) {
+        const double *xk = x + 2 * (taps - 1 - k);
+        const double hr = ComplexTaps ? h[2 * k] : h[k], hi = ComplexTaps ? h[2 * k + 1] : 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double xr = xk[2 * i], xi = xk[2 * i + 1];
+            if (ComplexTaps) {
+                y[2 * i] += hr * xr - hi * xi;
+                y[2 * i + 1] += hr * xi + hi * xr;
+            } else {
+                y[2 * i] += hr * xr;
+                y[2 * i + 1] += hr * xi;
+            }
+        }
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool ComplexTaps>
+__attribute__((target("avx2"))) void plainFirAvx2(const double *x, const double *h, int taps, double *y, int n) {
+    plainFir<ComplexTaps>(x, h, taps, y, n);
+}
+bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+template <bool ComplexTaps> void plainFirAvx2(const double *x, const double *h, int taps, double *y, int n) {
+    plainFir<ComplexTaps>(x, h, taps, y, n);
+}
+bool haveAvx2() { return false; }
+#endif
+
+void BM_plain_fir(benchmark::State &state, bool complexTaps) {
+    const int taps = int(state.range(0));
+    Vector in, h;
+    randomBlock(&in.v);
+    lowPass(&h.v, taps, complexTaps);
+    std::vector<double> stream(2 * size_t(kBlock + taps - 1)), y(2 * size_t(kBlock));
+    const bool avx2 = haveAvx2();
+    timeCalls(state, [&] {
+        // The history moves to the front, the block follows.
+        std::memmove(stream.data(), stream.data() + 2 * kBlock, sizeof(double) * 2 * size_t(taps - 1));
+        std::memcpy(stream.data() + 2 * (taps - 1), in.v.data, sizeof(double) * 2 * kBlock);
+        if (complexTaps)
+            (avx2 ? plainFirAvx2<true> : plainFir<true>)(stream.data(), h.v.data, taps, y.data(), kBlock);
+        else
+            (avx2 ? plainFirAvx2<false> : plainFir<false>)(stream.data(), h.v.data, taps, y.data(), kBlock);
+        benchmark::DoNotOptimize(y.data());
+    });
 }
 
 void BM_dsp_sfir(benchmark::State &state) {
     Vector in, out, half, history;
     randomBlock(&in.v);
     dspc_fir2(&half.v, 101);
-    for (auto _ : state) {
-        dspd_sfir(&in.v, &out.v, &half.v, 1, 0, &history.v);
-        benchmark::DoNotOptimize(out.v.data);
-        benchmark::ClobberMemory();
-    }
-    setThroughput(state);
+    timeCalls(state, [&] { dspd_sfir(&in.v, &out.v, &half.v, 1, 0, &history.v); });
 }
 
 // The halving stage of the resampler: dspd_sfir then dspd_deci by 2.
@@ -101,13 +166,10 @@ void BM_dsp_sfir_deci2(benchmark::State &state) {
     Vector in, mid, out, half, history, phase;
     randomBlock(&in.v);
     dspc_fir2(&half.v, 101);
-    for (auto _ : state) {
+    timeCalls(state, [&] {
         dspd_sfir(&in.v, &mid.v, &half.v, 1, 0, &history.v);
         dspd_deci(&mid.v, &out.v, 2, &phase.v);
-        benchmark::DoNotOptimize(out.v.data);
-        benchmark::ClobberMemory();
-    }
-    setThroughput(state);
+    });
 }
 
 void BM_dsp_rsmp(benchmark::State &state) {
@@ -121,15 +183,12 @@ void BM_dsp_rsmp(benchmark::State &state) {
     if (dsph_rsmp_coef_alloc(&c, 0) != 0 || dsph_rsmp_coef_setup(&c, ratio, 0, 0) != 0 ||
         dsph_rsmp_state_reset(&c, &s) != 0)
         std::abort();
-    for (auto _ : state) {
+    timeCalls(state, [&] {
         out.v.points = kBlock;
         dsph_rsmp(&in.v, &out.v, &scratch.v, &c, &s);
-        benchmark::DoNotOptimize(out.v.data);
-        benchmark::ClobberMemory();
-    }
+    });
     dsph_rsmp_state_destroy(&s);
     dsph_rsmp_coef_destroy(&c);
-    setThroughput(state);
 }
 
 #if defined(DSP_HAVE_LIQUID)
@@ -145,22 +204,38 @@ std::vector<cf> liquidBlock() {
 
 std::vector<float> toFloat(const double *h, int n) { return std::vector<float>(h, h + n); }
 
-void runFirfilt(benchmark::State &state, std::vector<float> h) {
-    firfilt_crcf q = firfilt_crcf_create(h.data(), unsigned(h.size()));
-    std::vector<cf> x = liquidBlock(), y(kBlock);
-    for (auto _ : state) {
-        firfilt_crcf_execute_block(q, x.data(), kBlock, y.data());
-        benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
-    firfilt_crcf_destroy(q);
-    setThroughput(state);
+std::vector<cf> toComplexFloat(const double *h, int n) {
+    std::vector<cf> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) v[size_t(k)] = cf(float(h[2 * k]), float(h[2 * k + 1]));
+    return v;
 }
 
-void BM_liquid_firfilt(benchmark::State &state) {
+// One liquid-dsp firfilt object (crcf or cccf by the taps' type) over a
+// block per call.
+template <class Q, class T>
+void runFirfilt(benchmark::State &state, std::vector<T> h, Q (*create)(T *, unsigned),
+                int (*execute)(Q, cf *, unsigned, cf *), int (*destroy)(Q)) {
+    Q q = create(h.data(), unsigned(h.size()));
+    std::vector<cf> x = liquidBlock(), y(kBlock);
+    timeCalls(state, [&] {
+        execute(q, x.data(), kBlock, y.data());
+        benchmark::DoNotOptimize(y.data());
+    });
+    destroy(q);
+}
+
+void runFirfilt(benchmark::State &state, std::vector<float> h) {
+    runFirfilt(state, std::move(h), firfilt_crcf_create, firfilt_crcf_execute_block, firfilt_crcf_destroy);
+}
+
+void BM_liquid_firfilt(benchmark::State &state, bool complexTaps) {
     Vector taps;
-    lowPass(&taps.v, int(state.range(0)));
-    runFirfilt(state, toFloat(taps.v.data, taps.v.points));
+    lowPass(&taps.v, int(state.range(0)), complexTaps);
+    if (complexTaps)
+        runFirfilt(state, toComplexFloat(taps.v.data, taps.v.points), firfilt_cccf_create, firfilt_cccf_execute_block,
+                   firfilt_cccf_destroy);
+    else
+        runFirfilt(state, toFloat(taps.v.data, taps.v.points));
 }
 
 void BM_liquid_firfilt_halving(benchmark::State &state) {
@@ -173,68 +248,78 @@ void BM_liquid_firdecim2(benchmark::State &state) {
     std::vector<float> h = toFloat(hd.data(), int(hd.size()));
     firdecim_crcf q = firdecim_crcf_create(2, h.data(), unsigned(h.size()));
     std::vector<cf> x = liquidBlock(), y(kBlock / 2);
-    for (auto _ : state) {
+    timeCalls(state, [&] {
         firdecim_crcf_execute_block(q, x.data(), kBlock / 2, y.data());
         benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
+    });
     firdecim_crcf_destroy(q);
-    setThroughput(state);
 }
 
 void BM_liquid_resamp(benchmark::State &state) {
     const double ratio = double(state.range(0)) / 10.0;
     resamp_crcf q = resamp_crcf_create_default(float(1.0 / ratio));
     std::vector<cf> x = liquidBlock(), y(kBlock + 64);
-    for (auto _ : state) {
+    timeCalls(state, [&] {
         unsigned ny = 0;
         resamp_crcf_execute_block(q, x.data(), kBlock, y.data(), &ny);
         benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
+    });
     resamp_crcf_destroy(q);
-    setThroughput(state);
 }
 #endif
 
-// Collects the per-iteration times while printing as usual.
 void printRatios(const dspbench::TimeCollector &c) {
+    const std::string block = std::to_string(kBlock) + "-sample complex blocks";
+    for (int complexTaps = 0; complexTaps <= 1; ++complexTaps) {
+        const char *kind = complexTaps ? "complex" : "real";
+        const std::string suffix = complexTaps ? "_cx/" : "/";
+        const std::string title = std::string("dspd_fir, ") + kind + " taps, " + block;
+        {
+            dspbench::RatioTable t(c, title, std::string("a plain loop of the same arithmetic") +
+                                                 (haveAvx2() ? " (AVX2)" : ""));
+            for (int taps : kTaps)
+                t.row(std::to_string(taps) + " taps", "BM_dsp_fir" + suffix + std::to_string(taps),
+                      "BM_plain_fir" + suffix + std::to_string(taps));
+        }
 #if defined(DSP_HAVE_LIQUID)
-    std::printf("\nThroughput in input samples per second, 4096-sample complex blocks.\n"
-                "Ratio = dsp / liquid-dsp (above 1: dsp faster). dsp in double precision, "
-                "liquid-dsp in single precision.\n");
-    auto row = [&](const std::string &label, const std::string &ours, const std::string &peer) {
-        auto a = c.times.find(ours), b = c.times.find(peer);
-        if (a == c.times.end() || b == c.times.end()) return;
-        // Times are per block (ns); throughput = samples / time.
-        const double ta = a->second * 1e-9, tb = b->second * 1e-9;
-        std::printf("  %-34s dsp %8.2f MS/s  liquid %8.2f MS/s  ratio %5.2f (double vs single precision)\n",
-                    label.c_str(), kBlock / ta * 1e-6, kBlock / tb * 1e-6, tb / ta);
-    };
-    for (int t : kTaps)
-        row("dspd_fir " + std::to_string(t) + " taps", "BM_dsp_fir/" + std::to_string(t),
-            "BM_liquid_firfilt/" + std::to_string(t));
-    row("dspd_sfir 39-tap halving filter", "BM_dsp_sfir", "BM_liquid_firfilt_halving");
-    row("dspd_sfir + dspd_deci by 2", "BM_dsp_sfir_deci2", "BM_liquid_firdecim2");
+        dspbench::RatioTable t(c, title, "liquid-dsp firfilt (single precision)");
+        for (int taps : kTaps)
+            t.row(std::to_string(taps) + " taps", "BM_dsp_fir" + suffix + std::to_string(taps),
+                  "BM_liquid_firfilt" + suffix + std::to_string(taps));
+#endif
+    }
+#if defined(DSP_HAVE_LIQUID)
+    {
+        dspbench::RatioTable t(c, "Halving filter (39-tap linear phase), " + block,
+                               "liquid-dsp firfilt / firdecim with the same taps (single precision)");
+        t.row("dspd_sfir", "BM_dsp_sfir", "BM_liquid_firfilt_halving");
+        t.row("dspd_sfir + dspd_deci by 2", "BM_dsp_sfir_deci2", "BM_liquid_firdecim2");
+    }
+    dspbench::RatioTable t(c, "Multi-stage resampler dsph_rsmp, " + block,
+                           "liquid-dsp resamp_crcf, default design (single precision)");
     for (int r : kRatios10) {
-        char label[64];
-        std::snprintf(label, sizeof label, "dsph_rsmp ratio %.1f", r / 10.0);
-        row(label, "BM_dsp_rsmp/" + std::to_string(r), "BM_liquid_resamp/" + std::to_string(r));
+        char label[32];
+        std::snprintf(label, sizeof label, "ratio %.1f", r / 10.0);
+        t.row(label, "BM_dsp_rsmp/" + std::to_string(r), "BM_liquid_resamp/" + std::to_string(r));
     }
 #else
-    (void)c;
-    std::printf("\nliquid-dsp not installed (scripts/install-bench-deps): no ratios.\n");
+    std::printf("\nliquid-dsp not installed (scripts/install-bench-deps): no peer ratios.\n");
 #endif
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int t : kTaps) {
-        benchmark::RegisterBenchmark("BM_dsp_fir", BM_dsp_fir)->Arg(t);
+    for (int complexTaps = 0; complexTaps <= 1; ++complexTaps) {
+        const std::string suffix = complexTaps ? "_cx" : "";
+        for (int t : kTaps) {
+            benchmark::RegisterBenchmark(("BM_dsp_fir" + suffix).c_str(), BM_dsp_fir, complexTaps != 0)->Arg(t);
+            benchmark::RegisterBenchmark(("BM_plain_fir" + suffix).c_str(), BM_plain_fir, complexTaps != 0)->Arg(t);
 #if defined(DSP_HAVE_LIQUID)
-        benchmark::RegisterBenchmark("BM_liquid_firfilt", BM_liquid_firfilt)->Arg(t);
+            benchmark::RegisterBenchmark(("BM_liquid_firfilt" + suffix).c_str(), BM_liquid_firfilt, complexTaps != 0)
+                ->Arg(t);
 #endif
+        }
     }
     benchmark::RegisterBenchmark("BM_dsp_sfir", BM_dsp_sfir);
     benchmark::RegisterBenchmark("BM_dsp_sfir_deci2", BM_dsp_sfir_deci2);

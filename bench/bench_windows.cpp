@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+DSP_BENCH_ALLOCATION_COUNTER
+
 namespace {
 
 constexpr int kN = 4096;
@@ -49,6 +51,8 @@ struct Pool {
 // Runs op once per iteration on the next record of the pool.
 template <class Op> void overPool(benchmark::State &state, Op op) {
     Pool pool;
+    op(&pool.v[0]); // fills the caches
+    pool.refresh();
     int next = 0;
     for (auto _ : state) {
         if (next == kPool) {
@@ -63,6 +67,9 @@ template <class Op> void overPool(benchmark::State &state, Op op) {
         }
         benchmark::ClobberMemory();
     }
+    pool.refresh();
+    next = 0;
+    dspbench::countAllocations(state, [&] { op(&pool.v[next++]); });
 }
 
 void BM_cached(benchmark::State &state) {
@@ -98,23 +105,26 @@ void BM_multiply(benchmark::State &state) {
 }
 
 void printRatios(const dspbench::TimeCollector &c) {
-    auto get = [&](const std::string &name) {
-        auto it = c.times.find(name);
-        return it == c.times.end() ? NAN : it->second;
+    const std::string title = "Windowing a " + std::to_string(kN) + "-point complex record with dspi_window";
+    // The reference of each table: one benchmark, or (perCode) the given
+    // benchmark of the same window.
+    struct Reference {
+        const char *ours, *label, *ref;
+        bool perCode;
+        const char *refName;
     };
-    const double mul = get("BM_multiply/0");
-    const double mulRot = get("BM_multiply/1");
-    std::printf("\nWindowing a %d-point complex record (ns per record)\n", kN);
-    std::printf("  plain multiply (limit) %8.0f   multiply + rotation %8.0f\n", mul, mulRot);
-    std::printf("  %-10s %9s %9s %12s %18s %14s\n", "window", "cached", "fresh", "cached/mul", "cached/(mul+rot)",
-                "fresh/cached");
-    for (int code : kCodes) {
-        char name[32];
-        dsp_window_to_str(code, name, sizeof name);
-        const double cached = get("BM_cached/" + std::to_string(code));
-        const double fresh = get("BM_fresh/" + std::to_string(code));
-        std::printf("  %-10s %9.0f %9.0f %12.2f %18.2f %14.1f\n", name, cached, fresh, cached / mul, cached / mulRot,
-                    fresh / cached);
+    const Reference refs[] = {
+        {"BM_cached/", " (window in the cache)", "BM_multiply/0", false, "the plain multiplication by the window"},
+        {"BM_cached/", " (window in the cache)", "BM_multiply/1", false, "the multiplication and the rotation"},
+        {"BM_fresh/", " (window generated afresh)", "BM_cached/", true, "the same with the window in the cache"},
+    };
+    for (const Reference &r : refs) {
+        dspbench::RatioTable t(c, title + r.label, r.refName);
+        for (int code : kCodes) {
+            char name[32];
+            dsp_window_to_str(code, name, sizeof name);
+            t.row(name, r.ours + std::to_string(code), r.ref + (r.perCode ? std::to_string(code) : std::string()));
+        }
     }
 }
 

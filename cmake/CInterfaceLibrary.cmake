@@ -14,8 +14,8 @@
 #
 # Targets made:
 #   <name>_internal_headers  INTERFACE: internal include folders, the
-#                            <NAME>_BUILDING_LIBRARY definition, the version
-#                            definitions and the LINK_INTERNAL/DEPENDS links.
+#                            <NAME>_BUILDING_LIBRARY definition and the
+#                            LINK_INTERNAL/DEPENDS links.
 #                            Link it to compile the library's sources
 #                            elsewhere (instrumented builds).
 #   <name>_objects           OBJECT: the sources, compiled once, hidden visibility.
@@ -28,9 +28,6 @@
 # unless PARTIAL_EXPORTS, where the missing names are reported. Installed:
 # the headers, the library, the CMake package (find_package(<name>) gives
 # <name>::<name>) and <name>.pc.
-#
-# The sources see <NAME>_VERSION_MAJOR, _MINOR and _PATCH, so the version is
-# written only here.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -53,8 +50,6 @@ function(add_c_interface_library name)
     message(FATAL_ERROR "add_c_interface_library(${name}): VERSION must be major.minor.patch")
   endif()
   set(major ${CMAKE_MATCH_1})
-  set(minor ${CMAKE_MATCH_2})
-  set(patch ${CMAKE_MATCH_3})
   if(NOT arg_DESCRIPTION)
     set(arg_DESCRIPTION "${name} library")
   endif()
@@ -64,9 +59,7 @@ function(add_c_interface_library name)
 
   add_library(${name}_internal_headers INTERFACE)
   target_include_directories(${name}_internal_headers INTERFACE ${headers} ${arg_INTERNAL_INCLUDE_DIRS})
-  target_compile_definitions(${name}_internal_headers INTERFACE
-    ${upper}_BUILDING_LIBRARY ${upper}_VERSION_MAJOR=${major}
-    ${upper}_VERSION_MINOR=${minor} ${upper}_VERSION_PATCH=${patch})
+  target_compile_definitions(${name}_internal_headers INTERFACE ${upper}_BUILDING_LIBRARY)
   target_link_libraries(${name}_internal_headers INTERFACE ${arg_LINK_INTERNAL} ${arg_DEPENDS} m)
 
   add_library(${name}_objects OBJECT ${arg_SOURCES})

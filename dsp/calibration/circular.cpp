@@ -106,12 +106,8 @@ Point interpolate(const double *x, const double *y, int n, int u, double t) {
     return linear();
 }
 
-} // namespace
-
-extern "C" {
-
-DSP_API int CircularInterpolation(int n, const double *x, const double *y, int m, const double *xNew, double *yNew,
-                                  int *status) {
+int interpolateOnCircles(int n, const double *x, const double *y, int m, const double *xNew, double *yNew,
+                         int *status) {
     if (n < 1) return -2; // no data range
     const int dir = direction(x, n);
     if (dir == 0) return -1;
@@ -156,6 +152,17 @@ DSP_API int CircularInterpolation(int n, const double *x, const double *y, int m
     }
     *status = interpolated;
     return interpolated ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" {
+
+// The copies of descending data are the only allocation; a failed one
+// returns -1 before anything is written.
+DSP_API int CircularInterpolation(int n, const double *x, const double *y, int m, const double *xNew, double *yNew,
+                                  int *status) {
+    return dsp::guardAllocations(-1, [&] { return interpolateOnCircles(n, x, y, m, xNew, yNew, status); });
 }
 
 DSP_API void vfpd_CircleFit(const double *a, const double *b, const double *c, const double *d, double *centre,

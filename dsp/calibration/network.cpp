@@ -6,8 +6,6 @@
 
 #include "internal.hpp"
 
-#include <new>
-
 using namespace dsp::calibration;
 
 namespace {
@@ -26,7 +24,7 @@ DSP_API int Compute1PortTerms(double *measured1, double *measured2, double *meas
                               const double *actual2, const double *actual3, int first, int end) {
     // The solve may raise exception flags; the caller sees its own register.
     dsp::fpscr::ScopedControl keepControl;
-    try {
+    return dsp::guardAllocations(-1, [&] {
         double *measured[3] = {measured1, measured2, measured3};
         const double *actual[3] = {actual1, actual2, actual3};
         ComplexMatrix m(3, 3);
@@ -46,10 +44,8 @@ DSP_API int Compute1PortTerms(double *measured1, double *measured2, double *meas
             store(measured2, o, Complex{0.0, 0.0} - x2);        // source match e11
             store(measured3, o, x0 - x1 * x2);                  // reflection tracking e01·e10
         }
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 DSP_API int Correct2Port(const double *t11, const double *t12, const double *t21, const double *t22,
@@ -65,7 +61,7 @@ DSP_API int Correct2Port(const double *t11, const double *t12, const double *t21
     for (int q = 0; q < 4; ++q)
         if (tracking[q] == nullptr || match[q] == nullptr || additive[q] == nullptr || measured[q] == nullptr)
             return 0;
-    try {
+    return dsp::guardAllocations(0, [&] {
         ComplexMatrix n(2, 2), m(2, 2), s(2, 2);
         for (int o = first; o < end; ++o) {
             for (uint32_t q = 0; q < 4; ++q) {
@@ -86,10 +82,8 @@ DSP_API int Correct2Port(const double *t11, const double *t12, const double *t21
             for (uint32_t q = 0; q < 4; ++q)
                 if (corrected[q] != nullptr) store(corrected[q], o, s.at(q / 2, q % 2));
         }
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
-    return int(int64_t(end) - int64_t(first));
+        return int(int64_t(end) - int64_t(first));
+    });
 }
 
 DSP_API int MatrixMult(const double *a, const double *b, double *c, int m, int n, int p) {
@@ -98,30 +92,26 @@ DSP_API int MatrixMult(const double *a, const double *b, double *c, int m, int n
     if (m < 0 || n < 0 || p < 0 || int64_t(n) * n > int64_t(m) * n) return -1;
     const int64_t count = int64_t(m) * p;
     if (count > INT32_MAX) return -1;
-    try {
+    return dsp::guardAllocations(-1, [&] {
         const ComplexMatrix left = ComplexMatrix::wrap(a, uint32_t(m), uint32_t(n));
         const ComplexMatrix right = ComplexMatrix::wrap(b, uint32_t(n), uint32_t(p));
         const ComplexMatrix product = left.times(right);
         // Written column by column.
         for (int j = 0; j < p; ++j)
             for (int i = 0; i < m; ++i) store(c, j * m + i, product.at(uint32_t(i), uint32_t(j)));
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-    return int(count);
+        return int(count);
+    });
 }
 
 DSP_API int invert(double *a, int n) {
     dsp::fpscr::ScopedControl keepControl;
     if (n < 0) return 0;
-    try {
+    return dsp::guardAllocations(0, [&] {
         ComplexMatrix m = ComplexMatrix::wrap(a, uint32_t(n), uint32_t(n));
         if (!m.invertInPlace()) return 0;
         m.copyTo(a);
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 } // extern "C"

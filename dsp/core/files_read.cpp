@@ -299,7 +299,8 @@ int readText(dsp_object *v, FILE *f) {
     v->complex = 0;
     v->points = 0;
     TextReader reader{v, f};
-    const int result = reader.run();
+    // A failed allocation of the token text is a read error.
+    const int result = guardAllocations(-1, [&] { return reader.run(); });
     v->points = reader.count;
     if (result < 0) return -1;
     if (reader.complexDeclared) {

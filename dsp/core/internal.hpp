@@ -100,4 +100,17 @@ using support::tolerantCeil;
 using support::tolerantEqual;
 using support::tolerantFloor;
 
+// Runs body, the work of an exported routine that uses C++ containers or
+// new, and returns its result, or `failure` when it throws (a failed
+// allocation): no C++ exception leaves the C interface. The body's
+// destructors release what it held; it must not leave a record half
+// changed where it can throw.
+template <class Body> int guardAllocations(int failure, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
 } // namespace dsp

@@ -83,10 +83,19 @@ int compareReal(const void *pa, const void *pb) {
     return compareValues(*static_cast<const double *>(pa), *static_cast<const double *>(pb));
 }
 
+// Sort key of a complex point: re² + im², each part outside [-1e100,
+// 1e100] (or not a number) counted as 1e100 before squaring.
+double sortKey(const double *p) {
+    const double re = partInRange(p[0]) ? p[0] : kHuge;
+    const double im = partInRange(p[1]) ? p[1] : kHuge;
+    return re * re + im * im;
+}
+
+// By the key, then by the real and the imaginary part as they are.
 int compareComplex(const void *pa, const void *pb) {
     const double *a = static_cast<const double *>(pa);
     const double *b = static_cast<const double *>(pb);
-    int r = compareValues(guardedMagSq(a[0], a[1]), guardedMagSq(b[0], b[1]));
+    int r = compareValues(sortKey(a), sortKey(b));
     if (r == 0) r = compareValues(a[0], b[0]);
     if (r == 0) r = compareValues(a[1], b[1]);
     return r;

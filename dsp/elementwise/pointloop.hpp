@@ -33,7 +33,6 @@ struct OutBefore {
     }
 };
 
-// ---------------------------------------------------------------------------
 // Two operands, one output point per point.
 //
 // Op supplies, for operand kinds real (r) and complex (c):
@@ -120,7 +119,6 @@ int binaryPointwise(const dsp_object *a, const dsp_object *b, dsp_object *out, c
     return 0;
 }
 
-// ---------------------------------------------------------------------------
 // One operand, one output point per point.
 //
 // F supplies the formula for the kinds it is used with:

@@ -71,7 +71,6 @@ void everyDouble(dsp_object *v, L fn) {
     unaryInPlace<false, false>(v->data, size_t(usedDoubles(v)), realFn(fn));
 }
 
-// ---------------------------------------------------------------------------
 // Point formulas shared by the in-place and separate-output members.
 
 struct MagFn {
@@ -170,7 +169,6 @@ inline double unwrapAgainst(double x, double r) {
 
 extern "C" {
 
-// ---------------------------------------------------------------------------
 // Real-only functions of one value.
 
 DSP_API int dspi_abs(dsp_object *v) {
@@ -241,7 +239,6 @@ DSP_API int dspi_lgamma(dsp_object *) __attribute__((alias("dspi_erf")));
 #pragma GCC diagnostic pop
 #endif
 
-// ---------------------------------------------------------------------------
 // Real and complex members.
 
 DSP_API int dspi_neg(dsp_object *v) {
@@ -491,7 +488,6 @@ DSP_API int dspi_limit(dsp_object *v, int reserved, double b1, double b2, int *c
     return 0;
 }
 
-// ---------------------------------------------------------------------------
 // Conversions.
 
 DSP_API int dspi_real(dsp_object *v) {
@@ -543,7 +539,6 @@ DSP_API int dspu_magsq(const dsp_object *v, dsp_object *out) { return intoOutput
 
 DSP_API int dspu_sqrt(const dsp_object *v, dsp_object *out) { return intoOutput<true>(v, out, SqrtFn{}); }
 
-// ---------------------------------------------------------------------------
 // Sequence members (real only).
 
 DSP_API int dspi_unwrap(dsp_object *v) {

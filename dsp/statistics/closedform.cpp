@@ -258,9 +258,7 @@ int quintic(const double *c, RootSet &out) {
     return 0;
 }
 
-} // namespace
-
-extern "C" DSP_API int dsps_proots(const dsp_object *poly, dsp_object *roots) {
+int closedFormRoots(const dsp_object *poly, dsp_object *roots) {
     if (isComplex(poly)) return -1;
     const int32_t n = pointCount(poly);
     if (n > 6) return -1;
@@ -299,4 +297,10 @@ extern "C" DSP_API int dsps_proots(const dsp_object *poly, dsp_object *roots) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" DSP_API int dsps_proots(const dsp_object *poly, dsp_object *roots) {
+    return guardAllocations(-1, [&] { return closedFormRoots(poly, roots); });
 }

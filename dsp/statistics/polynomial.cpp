@@ -20,7 +20,9 @@ extern "C" DSP_API int dsps_peval(const dsp_object *poly, dsp_object *out, doubl
     return stats::storeReal(out, p);
 }
 
-extern "C" DSP_API int dspi_pztoc(dsp_object *v) {
+namespace {
+
+int polynomialFromZeros(dsp_object *v) {
     const int32_t n = pointCount(v);
     if (n == INT32_MAX) return -1;
     const bool cplx = isComplex(v);
@@ -57,6 +59,10 @@ extern "C" DSP_API int dspi_pztoc(dsp_object *v) {
     }
     return 0;
 }
+
+} // namespace
+
+extern "C" DSP_API int dspi_pztoc(dsp_object *v) { return guardAllocations(-1, [v] { return polynomialFromZeros(v); }); }
 
 extern "C" DSP_API int dspi_ptor(dsp_object *v) {
     if (!isComplex(v)) return 0;

@@ -394,8 +394,10 @@ extern "C" DSP_API int dsps_pcsolve(const dsp_object *poly, dsp_object *root, do
     return 0;
 }
 
-extern "C" DSP_API int dspi_proots(dsp_object *v) {
-    if (isComplex(v)) return -1;
+namespace {
+
+// The roots of v's polynomial, sorted, replace v.
+int rootsReplacingPolynomial(dsp_object *v) {
     std::vector<cplx> roots;
     const int rc = allRoots(v->data, pointCount(v), roots);
     if (rc != 0) return rc;
@@ -418,4 +420,11 @@ extern "C" DSP_API int dspi_proots(dsp_object *v) {
     }
     dsp_destroy(&sorted);
     return out;
+}
+
+} // namespace
+
+extern "C" DSP_API int dspi_proots(dsp_object *v) {
+    if (isComplex(v)) return -1;
+    return guardAllocations(-1, [v] { return rootsReplacingPolynomial(v); });
 }

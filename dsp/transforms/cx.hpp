@@ -3,10 +3,17 @@
 // The kernels are templates over these types. CxScalar is plain C++ and is
 // what every target without double-precision SIMD (the 32-bit ARM VFP
 // among them) runs; CxSse2 keeps the (re, im) pair in one SSE2 register;
-// CxPair (AVX2, only in the translation unit compiled for it, which
-// defines DSP_TRANSFORMS_AVX2_UNIT) holds two
-// consecutive points. All perform the same IEEE operations on each part in
-// the same order (no fused multiply-add), so their results are identical.
+// CxPair (AVX2 with FMA, only in the translation unit compiled for it,
+// which defines DSP_TRANSFORMS_AVX2_UNIT) holds two consecutive points.
+// CxScalar and CxSse2 perform the same IEEE operations on each part in the
+// same order (no fused multiply-add), so their results are identical;
+// CxPair fuses the multiply-adds of its complex products, so its results
+// agree with theirs within rounding.
+//
+// Twiddle tables store one entry per group of kPoints consecutive
+// positions in the layout of the type (kTwiddleDoubles doubles): CxScalar (c, s); CxSse2 (c, c, -s, s); CxPair
+// (c0, c0, c1, c1, -s0, s0, -s1, s1), for the twiddle c + i·s
+// (putTwiddleEntry).
 //
 // Everything here has internal linkage: the AVX2 unit compiles these
 // functions with other instructions, and no copy may be shared between
@@ -24,11 +31,27 @@ namespace dsp {
 namespace fft {
 namespace {
 
-// A twiddle c + i·s is stored as cc = (c, c) and ns = (-s, s); the kernels
-// receive pointers to both pairs.
+constexpr double kHalfSqrt2 = 0.70710678118654752440;
+
+// Twiddle layouts of the tables (see putTwiddleEntry), and for the
+// two-point type the same shifted by one point: pairs (1, 2), (3, 4), ...
+// for buffers that start 16 bytes past a 32-byte boundary, so that the
+// pairs of points stay within 32-byte units of memory.
+enum TwiddleLayout : int {
+    kLayoutScalar,
+    kLayoutSse2,
+    kLayoutPair,
+    kLayoutPairNatural,
+    kLayoutPairShifted,
+    kLayoutPairNaturalShifted,
+    kLayouts
+};
+
 struct CxScalar {
     double re, im;
     static constexpr int kPoints = 1;
+    static constexpr int kTwiddleDoubles = 2;
+    static constexpr TwiddleLayout kLayout = kLayoutScalar;
 
     static CxScalar load(const double *p) { return {p[0], p[1]}; }
     static void store(double *p, CxScalar a) {
@@ -36,7 +59,6 @@ struct CxScalar {
         p[1] = a.im;
     }
     static CxScalar make(double re, double im) { return {re, im}; }
-    // a * r for a real r.
     // a * (-i) and a * (+i).
     static CxScalar mulNegI(CxScalar a) { return {a.im, -a.re}; }
     static CxScalar mulPosI(CxScalar a) { return {-a.im, a.re}; }
@@ -48,17 +70,29 @@ struct CxScalar {
     static CxScalar mulConj(CxScalar a, CxScalar w) {
         return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
     }
-    // The same with w stored as (cc, ns).
-    static CxScalar mulT(CxScalar a, const double *cc, const double *ns) { return mul(a, {cc[0], ns[1]}); }
-    static CxScalar mulTConj(CxScalar a, const double *cc, const double *ns) {
-        return mulConj(a, {cc[0], ns[1]});
+    // A constant twiddle held for every point.
+    using Rotor = CxScalar;
+    static Rotor rotor(double c, double s) { return {c, s}; }
+    static CxScalar rot(CxScalar a, Rotor w) { return mul(a, w); }
+    static CxScalar rotConj(CxScalar a, Rotor w) { return mulConj(a, w); }
+    // A table entry.
+    static CxScalar tw(CxScalar a, const double *e) { return mul(a, {e[0], e[1]}); }
+    static CxScalar twConj(CxScalar a, const double *e) { return mulConj(a, {e[0], e[1]}); }
+    static constexpr int kCompactDoubles = kTwiddleDoubles;
+    static CxScalar twCompact(CxScalar a, const double *e) { return tw(a, e); }
+    static CxScalar twCompactConj(CxScalar a, const double *e) { return twConj(a, e); }
+    // a * (1 - i)/√2 and a * (-1 - i)/√2, two additions and two products.
+    static CxScalar eighth(CxScalar a) { return {(a.re + a.im) * kHalfSqrt2, (a.im - a.re) * kHalfSqrt2}; }
+    static CxScalar eighthConj(CxScalar a) { return {(a.re - a.im) * kHalfSqrt2, (a.im + a.re) * kHalfSqrt2}; }
+    static CxScalar threeEighths(CxScalar a) {
+        return {(a.im - a.re) * kHalfSqrt2, -((a.re + a.im) * kHalfSqrt2)};
     }
-    // A twiddle from a stage table applied to every point held.
-    static CxScalar mulB(CxScalar a, const double *cc, const double *ns) { return mulT(a, cc, ns); }
-    static CxScalar mulBConj(CxScalar a, const double *cc, const double *ns) { return mulTConj(a, cc, ns); }
-    // One twiddle entry (c, c, -s, s) for every point held.
-    static CxScalar mulE(CxScalar a, const double *e) { return mulT(a, e, e + 2); }
-    static CxScalar mulEConj(CxScalar a, const double *e) { return mulTConj(a, e, e + 2); }
+    static CxScalar threeEighthsConj(CxScalar a) {
+        return {-((a.re + a.im) * kHalfSqrt2), (a.re - a.im) * kHalfSqrt2};
+    }
+    // The mixed-radix entries (c, c, -s, s).
+    static CxScalar mulE(CxScalar a, const double *e) { return mul(a, {e[0], e[3]}); }
+    static CxScalar mulEConj(CxScalar a, const double *e) { return mulConj(a, {e[0], e[3]}); }
 };
 inline CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + b.im}; }
 inline CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
@@ -68,6 +102,8 @@ inline CxScalar operator*(CxScalar a, double r) { return {a.re * r, a.im * r}; }
 struct CxSse2 {
     __m128d v;
     static constexpr int kPoints = 1;
+    static constexpr int kTwiddleDoubles = 4;
+    static constexpr TwiddleLayout kLayout = kLayoutSse2;
 
     static CxSse2 load(const double *p) { return {_mm_loadu_pd(p)}; }
     static void store(double *p, CxSse2 a) { _mm_storeu_pd(p, a.v); }
@@ -95,16 +131,40 @@ struct CxSse2 {
         return {_mm_add_pd(t1, _mm_xor_pd(t2, signHigh()))};
     }
     // (re c, im c) ± (im·(-s), re s).
-    static CxSse2 mulT(CxSse2 a, const double *cc, const double *ns) {
-        return {_mm_add_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
+    static CxSse2 mulCcNs(CxSse2 a, __m128d cc, __m128d ns) {
+        return {_mm_add_pd(_mm_mul_pd(a.v, cc), _mm_mul_pd(swap(a.v), ns))};
     }
-    static CxSse2 mulTConj(CxSse2 a, const double *cc, const double *ns) {
-        return {_mm_sub_pd(_mm_mul_pd(a.v, _mm_loadu_pd(cc)), _mm_mul_pd(swap(a.v), _mm_loadu_pd(ns)))};
+    static CxSse2 mulCcNsConj(CxSse2 a, __m128d cc, __m128d ns) {
+        return {_mm_sub_pd(_mm_mul_pd(a.v, cc), _mm_mul_pd(swap(a.v), ns))};
     }
-    static CxSse2 mulB(CxSse2 a, const double *cc, const double *ns) { return mulT(a, cc, ns); }
-    static CxSse2 mulBConj(CxSse2 a, const double *cc, const double *ns) { return mulTConj(a, cc, ns); }
-    static CxSse2 mulE(CxSse2 a, const double *e) { return mulT(a, e, e + 2); }
-    static CxSse2 mulEConj(CxSse2 a, const double *e) { return mulTConj(a, e, e + 2); }
+    struct Rotor {
+        __m128d cc, ns;
+    };
+    static Rotor rotor(double c, double s) { return {_mm_set1_pd(c), _mm_set_pd(s, -s)}; }
+    static CxSse2 rot(CxSse2 a, Rotor w) { return mulCcNs(a, w.cc, w.ns); }
+    static CxSse2 rotConj(CxSse2 a, Rotor w) { return mulCcNsConj(a, w.cc, w.ns); }
+    static CxSse2 tw(CxSse2 a, const double *e) { return mulCcNs(a, _mm_loadu_pd(e), _mm_loadu_pd(e + 2)); }
+    static CxSse2 twConj(CxSse2 a, const double *e) {
+        return mulCcNsConj(a, _mm_loadu_pd(e), _mm_loadu_pd(e + 2));
+    }
+    static constexpr int kCompactDoubles = kTwiddleDoubles;
+    static CxSse2 twCompact(CxSse2 a, const double *e) { return tw(a, e); }
+    static CxSse2 twCompactConj(CxSse2 a, const double *e) { return twConj(a, e); }
+    // The scalar forms: (re + im, im - re)·h, (re - im, im + re)·h,
+    // (im - re, -re - im)·h and (-im - re, re - im)·h.
+    static __m128d half() { return _mm_set1_pd(kHalfSqrt2); }
+    static CxSse2 eighth(CxSse2 a) { return {_mm_mul_pd(_mm_add_pd(a.v, _mm_xor_pd(swap(a.v), signHigh())), half())}; }
+    static CxSse2 eighthConj(CxSse2 a) {
+        return {_mm_mul_pd(_mm_add_pd(a.v, _mm_xor_pd(swap(a.v), signLow())), half())};
+    }
+    static CxSse2 threeEighths(CxSse2 a) {
+        return {_mm_mul_pd(_mm_sub_pd(_mm_xor_pd(swap(a.v), signHigh()), a.v), half())};
+    }
+    static CxSse2 threeEighthsConj(CxSse2 a) {
+        return {_mm_mul_pd(_mm_sub_pd(_mm_xor_pd(swap(a.v), signLow()), a.v), half())};
+    }
+    static CxSse2 mulE(CxSse2 a, const double *e) { return tw(a, e); }
+    static CxSse2 mulEConj(CxSse2 a, const double *e) { return twConj(a, e); }
 };
 inline CxSse2 operator+(CxSse2 a, CxSse2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline CxSse2 operator-(CxSse2 a, CxSse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -115,84 +175,135 @@ using Cx = CxScalar;
 #endif
 
 #if defined(DSP_TRANSFORMS_AVX2_UNIT) && DSP_TRANSFORMS_HAVE_SSE2
-// Two consecutive points (re0, im0, re1, im1); twiddles as
-// cc = (c0, c0, c1, c1) and ns = (-s0, s0, -s1, s1).
+// Two points (re0, im0, re1, im1): consecutive points, or the same
+// position of two rows (loadRows). Complex products as one product and
+// one fused multiply-add.
 struct CxPair {
     __m256d v;
     static constexpr int kPoints = 2;
+    static constexpr int kTwiddleDoubles = 8;
+    static constexpr TwiddleLayout kLayout = kLayoutPair;
 
     static CxPair load(const double *p) { return {_mm256_loadu_pd(p)}; }
     static void store(double *p, CxPair a) { _mm256_storeu_pd(p, a.v); }
+    // Point lo in the low half, point hi in the high half.
+    static CxPair loadRows(const double *lo, const double *hi) {
+        return {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1)};
+    }
+    static void storeRows(double *lo, double *hi, CxPair a) {
+        _mm_storeu_pd(lo, _mm256_castpd256_pd128(a.v));
+        _mm_storeu_pd(hi, _mm256_extractf128_pd(a.v, 1));
+    }
     static __m256d swap(__m256d a) { return _mm256_permute_pd(a, 5); }
     static CxPair mulNegI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }
     static CxPair mulPosI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(0.0, -0.0, 0.0, -0.0))}; }
-    static CxPair mulT(CxPair a, const double *cc, const double *ns) {
-        return {_mm256_add_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
+    static CxPair conj(CxPair a) { return {_mm256_xor_pd(a.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }
+    static CxPair mulCcNs(CxPair a, __m256d cc, __m256d ns) {
+        return {_mm256_fmadd_pd(a.v, cc, _mm256_mul_pd(swap(a.v), ns))};
     }
-    static CxPair mulTConj(CxPair a, const double *cc, const double *ns) {
-        return {_mm256_sub_pd(_mm256_mul_pd(a.v, _mm256_loadu_pd(cc)), _mm256_mul_pd(swap(a.v), _mm256_loadu_pd(ns)))};
+    static CxPair mulCcNsConj(CxPair a, __m256d cc, __m256d ns) {
+        return {_mm256_fmsub_pd(a.v, cc, _mm256_mul_pd(swap(a.v), ns))};
     }
+    // a * w for w = (c0, s0, c1, s1) in natural form.
+    static CxPair mul(CxPair a, CxPair w) {
+        return {_mm256_fmaddsub_pd(a.v, _mm256_movedup_pd(w.v), _mm256_mul_pd(swap(a.v), _mm256_permute_pd(w.v, 15)))};
+    }
+    static CxPair mulConj(CxPair a, CxPair w) {
+        return {_mm256_fmsubadd_pd(a.v, _mm256_movedup_pd(w.v), _mm256_mul_pd(swap(a.v), _mm256_permute_pd(w.v, 15)))};
+    }
+    struct Rotor {
+        __m256d cc, ns;
+    };
+    static Rotor rotor(double c, double s) { return {_mm256_set1_pd(c), _mm256_set_pd(s, -s, s, -s)}; }
+    static CxPair rot(CxPair a, Rotor w) { return mulCcNs(a, w.cc, w.ns); }
+    static CxPair rotConj(CxPair a, Rotor w) { return mulCcNsConj(a, w.cc, w.ns); }
+    static CxPair tw(CxPair a, const double *e) { return mulCcNs(a, _mm256_loadu_pd(e), _mm256_loadu_pd(e + 4)); }
+    static CxPair twConj(CxPair a, const double *e) {
+        return mulCcNsConj(a, _mm256_loadu_pd(e), _mm256_loadu_pd(e + 4));
+    }
+    // Entries of the compact layout (c0, s0, c1, s1).
+    static constexpr int kCompactDoubles = 4;
+    static CxPair twCompact(CxPair a, const double *e) { return mul(a, load(e)); }
+    static CxPair twCompactConj(CxPair a, const double *e) { return mulConj(a, load(e)); }
+    static CxPair eighth(CxPair a) { return rot(a, rotor(kHalfSqrt2, -kHalfSqrt2)); }
+    static CxPair eighthConj(CxPair a) { return rotConj(a, rotor(kHalfSqrt2, -kHalfSqrt2)); }
+    static CxPair threeEighths(CxPair a) { return rot(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
+    static CxPair threeEighthsConj(CxPair a) { return rotConj(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
+    // Mixed-radix entries (c, c, -s, s) of one twiddle for both points.
     static __m256d both(const double *p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(p)); }
-    static CxPair mulB(CxPair a, const double *cc, const double *ns) {
-        return {_mm256_add_pd(_mm256_mul_pd(a.v, both(cc)), _mm256_mul_pd(swap(a.v), both(ns)))};
-    }
-    static CxPair mulBConj(CxPair a, const double *cc, const double *ns) {
-        return {_mm256_sub_pd(_mm256_mul_pd(a.v, both(cc)), _mm256_mul_pd(swap(a.v), both(ns)))};
-    }
-    static CxPair mulE(CxPair a, const double *e) {
-        return {_mm256_add_pd(_mm256_mul_pd(a.v, both(e)), _mm256_mul_pd(swap(a.v), both(e + 2)))};
-    }
-    static CxPair mulEConj(CxPair a, const double *e) {
-        return {_mm256_sub_pd(_mm256_mul_pd(a.v, both(e)), _mm256_mul_pd(swap(a.v), both(e + 2)))};
-    }
+    static CxPair mulE(CxPair a, const double *e) { return mulCcNs(a, both(e), both(e + 2)); }
+    static CxPair mulEConj(CxPair a, const double *e) { return mulCcNsConj(a, both(e), both(e + 2)); }
 };
 inline CxPair operator+(CxPair a, CxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline CxPair operator-(CxPair a, CxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline CxPair operator*(CxPair a, double r) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(r))}; }
-
-// Point i of two 16-point blocks (at x and 16 points later) in one CxPair.
-struct BlockPairIO {
-    double *x;
-    CxPair load(int i) const {
-        return {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 2 * i)), _mm_loadu_pd(x + 32 + 2 * i), 1)};
-    }
-    void store(int i, CxPair a) const {
-        _mm_storeu_pd(x + 2 * i, _mm256_castpd256_pd128(a.v));
-        _mm_storeu_pd(x + 32 + 2 * i, _mm256_extractf128_pd(a.v, 1));
-    }
-};
 #endif
 
-// Multiplication by a stored twiddle in the direction of the transform:
-// forward uses w, inverse conj(w).
-template <class V, bool Inv> inline V rotateT(V a, const double *cc, const double *ns) {
-    return Inv ? V::mulTConj(a, cc, ns) : V::mulT(a, cc, ns);
+// Multiplications in the direction of the transform: forward by w,
+// inverse by conj(w).
+template <class V, bool Inv> inline V rotateTw(V a, const double *entry) {
+    return Inv ? V::twConj(a, entry) : V::tw(a, entry);
 }
-template <class V, bool Inv> inline V rotateB(V a, const double *cc, const double *ns) {
-    return Inv ? V::mulBConj(a, cc, ns) : V::mulB(a, cc, ns);
+template <class V, bool Inv, bool Compact> inline V rotateTwAs(V a, const double *entry) {
+    if (Compact) return Inv ? V::twCompactConj(a, entry) : V::twCompact(a, entry);
+    return rotateTw<V, Inv>(a, entry);
+}
+template <class V, bool Inv> inline V rotateBy(V a, typename V::Rotor w) {
+    return Inv ? V::rotConj(a, w) : V::rot(a, w);
 }
 template <class V, bool Inv> inline V rotateE(V a, const double *e) {
     return Inv ? V::mulEConj(a, e) : V::mulE(a, e);
 }
 template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
-// Multiplication by -i (forward) or +i (inverse).
+// By -i (forward) or +i (inverse), and by the eighth turns W8 and W8^3.
 template <class V, bool Inv> inline V quarter(V a) { return Inv ? V::mulPosI(a) : V::mulNegI(a); }
+template <class V, bool Inv> inline V eighth(V a) { return Inv ? V::eighthConj(a) : V::eighth(a); }
+template <class V, bool Inv> inline V threeEighths(V a) { return Inv ? V::threeEighthsConj(a) : V::threeEighths(a); }
 
-// Writes the stored form (c, c) and (-s, s) of the twiddle c + i·s.
+// Per layout: points per entry, doubles per entry, the first position
+// (1 for the shifted layouts, whose last entry then holds the two end
+// positions 0 and q - 1 of a stage), the layout of the tables of large
+// blocks,
+// and the leaf size (log2) of the power-of-two transforms: what the
+// registers hold (16 doubles on the VFP, sixteen 4-double registers with
+// AVX2; SSE2 keeps the portable leaves so that its results stay those of
+// the portable kernels).
+struct LayoutInfo {
+    int points, doubles, shift, compact, leafBits;
+};
+constexpr LayoutInfo kLayoutInfo[kLayouts] = {
+    {1, 2, 0, kLayoutScalar, 3},
+    {1, 4, 0, kLayoutSse2, 3},
+    {2, 8, 0, kLayoutPairNatural, 4},
+    {2, 4, 0, kLayoutPairNatural, 4},
+    {2, 8, 1, kLayoutPairNaturalShifted, 4},
+    {2, 4, 1, kLayoutPairNaturalShifted, 4},
+};
+
+// Writes the entry of n (1 or 2) consecutive twiddles c[k] + i·s[k]: as
+// (c, s) pairs in the natural layouts and the scalar one, else as
+// (c.., c.., -s.., s..) with each value twice, the cosines first.
+inline void putTwiddleEntry(int layout, int n, double *e, const double *c, const double *s) {
+    const bool natural = layout == kLayoutScalar || layout == kLayoutPairNatural || layout == kLayoutPairNaturalShifted;
+    for (int k = 0; k < n; ++k) {
+        if (natural) {
+            e[2 * k] = c[k];
+            e[2 * k + 1] = s[k];
+        } else {
+            e[2 * k] = e[2 * k + 1] = c[k];
+            e[2 * n + 2 * k] = -s[k];
+            e[2 * n + 2 * k + 1] = s[k];
+        }
+    }
+}
+
+// Writes the mixed-radix form (c, c) and (-s, s) of the twiddle c + i·s.
 inline void putTwiddle(double *cc, double *ns, double c, double s) {
     cc[0] = c;
     cc[1] = c;
     ns[0] = -s;
     ns[1] = s;
 }
-
-// Radix-4 stage tables hold, for each pair of positions j = 2p, 2p + 1,
-// the twiddles m = 1, 2, 3 (W^j, W^2j, W^3j) as 8 doubles each:
-// (c_j, c_j, c_j+1, c_j+1, -s_j, s_j, -s_j+1, s_j+1), 24 doubles a pair.
-inline const double *stageCc(const double *table, int64_t j, int m) {
-    return table + 24 * (j >> 1) + 8 * (m - 1) + 2 * (j & 1);
-}
-inline const double *stageNs(const double *table, int64_t j, int m) { return stageCc(table, j, m) + 4; }
 
 } // namespace
 } // namespace fft

@@ -1,48 +1,37 @@
-// The power-of-two FFT engine: radix-4 decimation in frequency, depth
-// first (each quarter of a block is finished before the next one starts,
-// so the working set soon fits the caches), followed by a blocked
-// bit-reversal permutation that also applies the scaling.
-//
-// The radix-4 butterfly is the product of two radix-2 stages, so the
-// stages leave the spectrum in bit-reversed order whatever the parity of
-// log2 N; an odd log2 N ends with a radix-2 stage in the 8-point leaf.
+// The power-of-two FFT engine: dispatch to the kernels of this processor
+// (kernels.hpp) and the plain bit-reversal permutations.
 #include "engine.hpp"
 
 #include "kernels.hpp"
 #include "tables.hpp"
 
-#include <cstring>
+#include <cstdint>
 
 namespace dsp {
 namespace fft {
 
 namespace {
 
-using DifRunner = void (*)(double *, int, bool, const double *const *);
+using Pow2Runner = void (*)(double *, const Pow2Plan &, bool, double);
 
-template <class V> int fftPow2Impl(DifRunner run, double *data, int logN, bool inverse, double scale) {
-    if (logN == 0) {
-        if (scale != 1.0) {
-            data[0] *= scale;
-            data[1] *= scale;
-        }
+// The two-point layout whose pairs of points stay within 32-byte units
+// of this buffer.
+int pairLayout(const double *data) {
+    return (reinterpret_cast<uintptr_t>(data) & 31) == 16 ? kLayoutPairShifted : kLayoutPair;
+}
+
+template <class V> int fftPow2With(Pow2Runner run, int layout, double *data, int logN, bool inverse, double scale) {
+    if (logN < 4) {
+        if (inverse)
+            tinyTransform<V, true>(data, logN, scale);
+        else
+            tinyTransform<V, false>(data, logN, scale);
         return 0;
     }
-    if (logN == 1) {
-        V a = V::load(data), b = V::load(data + 2);
-        V::store(data, (a + b) * scale);
-        V::store(data + 2, (a - b) * scale);
-        return 0;
-    }
-    // Fetch every table first so that a failure leaves the data untouched.
-    const double *tables[32] = {};
-    for (int l = logN; l >= 4; l -= 2) {
-        tables[l] = stageTable(l);
-        if (tables[l] == nullptr) return -1;
-    }
-    if (permutationList(logN) == nullptr) return -1;
-    run(data, logN, inverse, tables);
-    return bitReverse(data, logN, 2, scale);
+    const Pow2Plan *plan = pow2Plan(logN, layout);
+    if (plan == nullptr) return -1;
+    run(data, *plan, inverse, scale);
+    return 0;
 }
 
 // Bit reversal of 2^m elements; E moves one element (a double or a
@@ -78,8 +67,8 @@ template <class E, bool Scale> void bitReverseImpl(double *data, int m, const in
     // 2^b x 2^b blocks transposed, rows of which are contiguous runs.
     constexpr int b = kBlockBits;
     constexpr int B = 1 << b;
-    static const int rev[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    static_assert(B == 8, "reversal table of 3 bits");
+    static_assert(b == 3, "reversal table of 3 bits");
+    const int *rev = Reversal<3>::r;
     const int high = m - b;
     for (const int32_t *p = list; *p >= 0; p += 2) {
         const int64_t c = p[0], rc = p[1];
@@ -124,12 +113,12 @@ int bitReverse(double *data, int m, int width, double scale) {
 
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale) {
     switch (variant) {
-    case 0: return fftPow2Impl<CxScalar>(difTransform<CxScalar, CxScalar>, data, logN, inverse, scale);
+    case 0: return fftPow2With<CxScalar>(pow2Run<CxScalar>, kLayoutScalar, data, logN, inverse, scale);
 #if DSP_TRANSFORMS_HAVE_SSE2
-    case 1: return fftPow2Impl<CxSse2>(difTransform<CxSse2, CxSse2>, data, logN, inverse, scale);
+    case 1: return fftPow2With<CxSse2>(pow2Run<CxSse2>, kLayoutSse2, data, logN, inverse, scale);
 #endif
     case 2:
-        if (haveAvx2()) return fftPow2Impl<Cx>(difTransformAvx2, data, logN, inverse, scale);
+        if (haveAvx2()) return fftPow2With<Cx>(pow2Avx2, pairLayout(data), data, logN, inverse, scale);
         break;
     default: break;
     }
@@ -137,8 +126,9 @@ int fftPow2Variant(int variant, double *data, int logN, bool inverse, double sca
 }
 
 int fftPow2(double *data, int logN, bool inverse, double scale) {
-    static const DifRunner best = haveAvx2() ? difTransformAvx2 : difTransform<Cx, Cx>;
-    return fftPow2Impl<Cx>(best, data, logN, inverse, scale);
+    static const bool avx2 = haveAvx2();
+    if (avx2) return fftPow2With<Cx>(pow2Avx2, pairLayout(data), data, logN, inverse, scale);
+    return fftPow2With<Cx>(pow2Run<Cx>, Cx::kLayout, data, logN, inverse, scale);
 }
 
 int fftPow2Portable(double *data, int logN, bool inverse, double scale) {

@@ -21,9 +21,10 @@ int fftPow2Portable(double *data, int logN, bool inverse, double scale);
 // The same by one set of kernels: 0 portable, 1 SSE2, 2 AVX2; -1 when
 // the variant is not available here.
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale);
-// The stages of the power-of-two transform (all but the permutation) in
-// the AVX2 build, and whether this processor runs it.
-void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables);
+// The power-of-two transform (2^plan.m points, m >= 4, layout
+// kLayoutPair) in the AVX2 build, and whether this processor runs it.
+struct Pow2Plan;
+void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale);
 bool haveAvx2();
 // The mixed-radix stages in the AVX2 build (see mixed_kernels.hpp).
 void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,

@@ -1,8 +1,7 @@
-// The power-of-two and mixed-radix stages compiled for AVX2 (two points
-// per register),
-// chosen at run time on processors that have it; the leaves stay one
-// point per register. Same operations per value as the portable kernels,
-// so the results are identical.
+// The power-of-two transform and the mixed-radix stages compiled for AVX2
+// with fused multiply-adds (two points per register), chosen at run time
+// on processors that have both. Their results agree with the portable
+// kernels within rounding.
 #include "engine.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
@@ -10,14 +9,14 @@
 #include <cstdint>
 #include <immintrin.h>
 
-// Everything below up to the pop is compiled for AVX2 (under GCC and clang)
-// and has internal linkage (kernels.hpp, cx.hpp), except the entry points,
-// which are only called once haveAvx2() said yes.
+// Everything below up to the pop is compiled for AVX2 and FMA (under GCC
+// and clang) and has internal linkage (kernels.hpp, cx.hpp), except the
+// entry points, which are only called once haveAvx2() said yes.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 #define DSP_TRANSFORMS_AVX2_UNIT 1
 
@@ -27,16 +26,8 @@
 namespace dsp {
 namespace fft {
 
-namespace {
-struct PairedLeaves {
-    static constexpr bool kPairs = true;
-    using V = CxPair;
-    using IO = BlockPairIO;
-};
-} // namespace
-
-void difTransformAvx2(double *x, int logN, bool inverse, const double *const *tables) {
-    difTransform<CxPair, CxSse2, PairedLeaves>(x, logN, inverse, tables);
+void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale) {
+    pow2Run<CxPair>(x, plan, inverse, scale);
 }
 
 void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,
@@ -56,7 +47,7 @@ namespace dsp {
 namespace fft {
 
 bool haveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return have;
 }
 
@@ -68,7 +59,7 @@ bool haveAvx2() {
 namespace dsp {
 namespace fft {
 
-void difTransformAvx2(double *, int, bool, const double *const *) {}
+void pow2Avx2(double *, const Pow2Plan &, bool, double) {}
 void mixedStagesAvx2(double *, double *, int32_t, int, const int *, const int64_t *, const double *, bool, double) {}
 bool haveAvx2() { return false; }
 

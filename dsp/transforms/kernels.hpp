@@ -1,139 +1,308 @@
-// The radix-4 decimation-in-frequency kernels of the power-of-two engine,
-// templates over the complex value types of cx.hpp: VS runs the stages
-// (one or two points at a time), VL the 4-, 8- and 16-point leaves.
-// Internal linkage: included by each unit that instantiates them.
+// The power-of-two kernels: radix-4 and radix-8 decimation-in-frequency
+// stages, depth first (each sub-block is finished before the next one
+// starts, so the working set soon fits the caches), then one pass that
+// runs the leaves in registers and stores their outputs at their
+// bit-reversed places with the scaling (see Pow2Plan in tables.hpp).
+// Templates over the complex value types of cx.hpp; internal linkage:
+// included by each unit that instantiates them.
 #pragma once
 
 #include "cx.hpp"
+#include "tables.hpp"
 
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__GNUC__)
+#define DSP_UNROLL _Pragma("GCC unroll 16")
+#else
+#define DSP_UNROLL
+#endif
 
 namespace dsp {
 namespace fft {
 namespace {
 
-constexpr double kHalfSqrt2 = 0.70710678118654752440;
+// Offsets in doubles: 32 bits on the 32-bit target.
+using Index = std::ptrdiff_t;
 
-// One radix-4 butterfly (two radix-2 stages): x0..x3 a quarter block apart.
-template <class V, bool Inv> inline void butterfly4(V &x0, V &x1, V &x2, V &x3) {
-    V a = x0 + x2, b = x1 + x3, c = x0 - x2, d = quarter<V, Inv>(x1 - x3);
-    x0 = a + b;
-    x1 = a - b;
-    x2 = c + d;
-    x3 = c - d;
-}
+constexpr double kCos8 = 0.92387953251128675613; // cos(π/8)
+constexpr double kSin8 = 0.38268343236508977173; // sin(π/8)
 
-// Radix-4 stage over one block of 4q points (q >= 2 and even) with its
-// table: x1 takes W^2j, x2 W^j, x3 W^3j.
-template <class V, bool Inv> void stage4(double *x, int64_t q, const double *tw) {
-    double *p0 = x, *p1 = x + 2 * q, *p2 = x + 4 * q, *p3 = x + 6 * q;
-    for (int64_t j = 0; j < q; j += V::kPoints) {
-        const int64_t o = 2 * j;
-        V x0 = V::load(p0 + o), x1 = V::load(p1 + o), x2 = V::load(p2 + o), x3 = V::load(p3 + o);
-        butterfly4<V, Inv>(x0, x1, x2, x3);
-        V::store(p0 + o, x0);
-        V::store(p1 + o, rotateT<V, Inv>(x1, stageCc(tw, j, 2), stageNs(tw, j, 2)));
-        V::store(p2 + o, rotateT<V, Inv>(x2, stageCc(tw, j, 1), stageNs(tw, j, 1)));
-        V::store(p3 + o, rotateT<V, Inv>(x3, stageCc(tw, j, 3), stageNs(tw, j, 3)));
+// In-place DIF butterflies of 2, 4 and 8 points: output k lands at the
+// position of the bit reversal of k.
+template <class V, bool Inv, int R> struct Dif;
+
+template <class V, bool Inv> struct Dif<V, Inv, 4> {
+    static void run(V *a) {
+        V s0 = a[0] + a[2], d0 = a[0] - a[2], s1 = a[1] + a[3], d1 = quarter<V, Inv>(a[1] - a[3]);
+        a[0] = s0 + s1;
+        a[1] = s0 - s1;
+        a[2] = d0 + d1;
+        a[3] = d0 - d1;
     }
-}
-
-// 4-point DIF (bit-reversed output).
-template <class V, bool Inv> inline void leaf4(double *x) {
-    V x0 = V::load(x), x1 = V::load(x + 2), x2 = V::load(x + 4), x3 = V::load(x + 6);
-    butterfly4<V, Inv>(x0, x1, x2, x3);
-    V::store(x, x0);
-    V::store(x + 2, x1);
-    V::store(x + 4, x2);
-    V::store(x + 6, x3);
-}
-
-// 8-point DIF: a radix-2 stage with the eighth-turn twiddles, then two
-// 4-point blocks.
-template <class V, bool Inv> inline void leaf8(double *x) {
-    V a[8];
-    for (int i = 0; i < 8; ++i) a[i] = V::load(x + 2 * i);
-    const V w1 = V::make(kHalfSqrt2, -kHalfSqrt2), w3 = V::make(-kHalfSqrt2, -kHalfSqrt2);
-    V d0 = a[0] - a[4], d1 = a[1] - a[5], d2 = a[2] - a[6], d3 = a[3] - a[7];
-    a[0] = a[0] + a[4];
-    a[1] = a[1] + a[5];
-    a[2] = a[2] + a[6];
-    a[3] = a[3] + a[7];
-    a[4] = d0;
-    a[5] = rotate<V, Inv>(d1, w1);
-    a[6] = quarter<V, Inv>(d2);
-    a[7] = rotate<V, Inv>(d3, w3);
-    butterfly4<V, Inv>(a[0], a[1], a[2], a[3]);
-    butterfly4<V, Inv>(a[4], a[5], a[6], a[7]);
-    for (int i = 0; i < 8; ++i) V::store(x + 2 * i, a[i]);
-}
-
-// Point i of one block of points.
-template <class V> struct PointIO {
-    double *x;
-    V load(int i) const { return V::load(x + 2 * i); }
-    void store(int i, V a) const { V::store(x + 2 * i, a); }
 };
 
-// 16-point DIF held in registers: a radix-4 stage with the sixteenth-turn
-// twiddles (table of 16 points), then four 4-point blocks. IO gives the
-// points (of one block, or of two blocks side by side).
-template <class V, bool Inv, class IO> inline void leaf16(IO io, const double *tw) {
-    V a[16];
-    for (int i = 0; i < 16; ++i) a[i] = io.load(i);
-    for (int j = 0; j < 4; ++j) {
-        butterfly4<V, Inv>(a[j], a[j + 4], a[j + 8], a[j + 12]);
-        if (j > 0) {
-            a[j + 4] = rotateB<V, Inv>(a[j + 4], stageCc(tw, j, 2), stageNs(tw, j, 2));
-            a[j + 8] = rotateB<V, Inv>(a[j + 8], stageCc(tw, j, 1), stageNs(tw, j, 1));
-            a[j + 12] = rotateB<V, Inv>(a[j + 12], stageCc(tw, j, 3), stageNs(tw, j, 3));
-        }
+template <class V, bool Inv> struct Dif<V, Inv, 8> {
+    static void run(V *a) {
+        V d0 = a[0] - a[4], d1 = a[1] - a[5], d2 = a[2] - a[6], d3 = a[3] - a[7];
+        a[0] = a[0] + a[4];
+        a[1] = a[1] + a[5];
+        a[2] = a[2] + a[6];
+        a[3] = a[3] + a[7];
+        a[4] = d0;
+        a[5] = eighth<V, Inv>(d1);
+        a[6] = quarter<V, Inv>(d2);
+        a[7] = threeEighths<V, Inv>(d3);
+        Dif<V, Inv, 4>::run(a);
+        Dif<V, Inv, 4>::run(a + 4);
     }
-    for (int b = 0; b < 16; b += 4) butterfly4<V, Inv>(a[b], a[b + 1], a[b + 2], a[b + 3]);
-    for (int i = 0; i < 16; ++i) io.store(i, a[i]);
-}
-
-// Whether 16-point leaves run two blocks at a time (PL::V, PL::IO).
-struct SingleLeaves {
-    static constexpr bool kPairs = false;
 };
 
-// The whole DIF of 2^logL points (logL >= 3), depth first. tables[l] is
-// the stage table of 2^l points for every l = logL, logL - 2, ... >= 4.
-template <class VS, class VL, class PL, bool Inv>
-void difRecursive(double *x, int logL, const double *const *tables) {
-    if (logL == 4) {
-        leaf16<VL, Inv>(PointIO<VL>{x}, tables[4]);
-        return;
-    }
-    if (logL == 3) {
-        leaf8<VL, Inv>(x);
-        return;
-    }
-    const int64_t q = int64_t(1) << (logL - 2);
-    stage4<VS, Inv>(x, q, tables[logL]);
-    if constexpr (PL::kPairs) {
-        if (logL == 6) {
-            leaf16<typename PL::V, Inv>(typename PL::IO{x}, tables[4]);
-            leaf16<typename PL::V, Inv>(typename PL::IO{x + 64}, tables[4]);
-            return;
+// 16 points: a radix-4 step with the sixteenth-turn twiddles (position
+// j + 4k takes W16^(j·r(k))), then four 4-point butterflies.
+template <class V, bool Inv> struct Dif<V, Inv, 16> {
+    static void run(V *a) {
+        DSP_UNROLL
+        for (int j = 0; j < 4; ++j) {
+            V b[4] = {a[j], a[j + 4], a[j + 8], a[j + 12]};
+            Dif<V, Inv, 4>::run(b);
+            a[j] = b[0];
+            a[j + 4] = b[1];
+            a[j + 8] = b[2];
+            a[j + 12] = b[3];
         }
+        const typename V::Rotor w1 = V::rotor(kCos8, -kSin8), w3 = V::rotor(kSin8, -kCos8),
+                                w9 = V::rotor(-kCos8, kSin8);
+        a[5] = eighth<V, Inv>(a[5]);
+        a[9] = rotateBy<V, Inv>(a[9], w1);
+        a[13] = rotateBy<V, Inv>(a[13], w3);
+        a[6] = quarter<V, Inv>(a[6]);
+        a[10] = eighth<V, Inv>(a[10]);
+        a[14] = threeEighths<V, Inv>(a[14]);
+        a[7] = threeEighths<V, Inv>(a[7]);
+        a[11] = rotateBy<V, Inv>(a[11], w3);
+        a[15] = rotateBy<V, Inv>(a[15], w9);
+        DSP_UNROLL
+        for (int b = 0; b < 16; b += 4) Dif<V, Inv, 4>::run(a + b);
     }
-    for (int k = 0; k < 4; ++k) difRecursive<VS, VL, PL, Inv>(x + 2 * q * k, logL - 2, tables);
+};
+
+// One stage over a block of R·q points (q a multiple of V::kPoints):
+// butterflies across the R parts, outputs 1..R-1 rotated by the table.
+template <class V, bool Inv, int R, bool Compact>
+const double *stagePoints(double *p, double *end, Index step, const double *tw) {
+    constexpr int kEntry = Compact ? V::kCompactDoubles : V::kTwiddleDoubles;
+    for (; p != end; p += 2 * V::kPoints) {
+        V a[R];
+        DSP_UNROLL
+        for (int k = 0; k < R; ++k) a[k] = V::load(p + k * step);
+        Dif<V, Inv, R>::run(a);
+        V::store(p, a[0]);
+        DSP_UNROLL
+        for (int k = 1; k < R; ++k) V::store(p + k * step, rotateTwAs<V, Inv, Compact>(a[k], tw + (k - 1) * kEntry));
+        tw += (R - 1) * kEntry;
+    }
+    return tw;
 }
 
-template <class VS, class VL, class PL = SingleLeaves>
-void difTransform(double *x, int logN, bool inverse, const double *const *tables) {
-    if (logN == 2) {
-        if (inverse)
-            leaf4<VL, true>(x);
+// The stage for the shifted layouts: the pairs (1, 2) .. (q - 3, q - 2),
+// then positions 0 and q - 1 side by side (loaded and stored as halves).
+template <class V, bool Shifted, bool Inv, int R, bool Compact>
+void stage(double *x, Index q, const double *tw) {
+    constexpr int kEntry = Compact ? V::kCompactDoubles : V::kTwiddleDoubles;
+    const Index step = 2 * q;
+    if (!Shifted) {
+        stagePoints<V, Inv, R, Compact>(x, x + step, step, tw);
+        return;
+    }
+    if constexpr (V::kPoints == 2) {
+        tw = stagePoints<V, Inv, R, Compact>(x + 2, x + step - 2, step, tw);
+        double *last = x + step - 2;
+        V a[R];
+        DSP_UNROLL
+        for (int k = 0; k < R; ++k) a[k] = V::loadRows(x + k * step, last + k * step);
+        Dif<V, Inv, R>::run(a);
+        V::storeRows(x, last, a[0]);
+        DSP_UNROLL
+        for (int k = 1; k < R; ++k)
+            V::storeRows(x + k * step, last + k * step, rotateTwAs<V, Inv, Compact>(a[k], tw + (k - 1) * kEntry));
+    }
+}
+
+// The stages of a block of 2^l points and of its sub-blocks, down to the
+// leaves.
+template <class V, bool Shifted, bool Inv> void difStages(double *x, int l, const Pow2Plan &plan) {
+    const int rb = plan.radixBits[l];
+    const int sub = l - rb;
+    const Index q = Index(1) << sub;
+    const double *tw = plan.table[l];
+    if (plan.compact[l]) {
+        if (rb == 3)
+            stage<V, Shifted, Inv, 8, true>(x, q, tw);
         else
-            leaf4<VL, false>(x);
-    } else if (inverse) {
-        difRecursive<VS, VL, PL, true>(x, logN, tables);
+            stage<V, Shifted, Inv, 4, true>(x, q, tw);
     } else {
-        difRecursive<VS, VL, PL, false>(x, logN, tables);
+        if (rb == 3)
+            stage<V, Shifted, Inv, 8, false>(x, q, tw);
+        else
+            stage<V, Shifted, Inv, 4, false>(x, q, tw);
     }
+    if (sub == plan.leafBits) return;
+    for (int k = 0; k < (1 << rb); ++k) difStages<V, Shifted, Inv>(x + 2 * q * k, sub, plan);
+}
+
+// Bit reversal of b bits.
+template <int B> struct Reversal;
+template <> struct Reversal<2> {
+    static constexpr int r[4] = {0, 2, 1, 3};
+};
+template <> struct Reversal<3> {
+    static constexpr int r[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+};
+template <> struct Reversal<4> {
+    static constexpr int r[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+};
+
+// The leaf of the row at lo (and of the row at hi for two-point types),
+// its point d stored at q + r(d)·dstRow (and the other row's at
+// qhi + r(d)·dstRow when Apart, else beside it).
+template <class V, bool Inv, int B, bool Scale, bool Apart>
+inline void leafRows(const double *lo, const double *hi, double *q, double *qhi, Index dstRow, double scale) {
+    constexpr int S = 1 << B;
+    constexpr const int *rev = Reversal<B>::r;
+    V x[S];
+    DSP_UNROLL
+    for (int d = 0; d < S; ++d) {
+        if constexpr (V::kPoints == 2)
+            x[d] = V::loadRows(lo + 2 * d, hi + 2 * d);
+        else
+            x[d] = V::load(lo + 2 * d);
+    }
+    Dif<V, Inv, S>::run(x);
+    DSP_UNROLL
+    for (int d = 0; d < S; ++d) {
+        const V y = Scale ? x[d] * scale : x[d];
+        if constexpr (Apart)
+            V::storeRows(q + rev[d] * dstRow, qhi + rev[d] * dstRow, y);
+        else
+            V::store(q + rev[d] * dstRow, y);
+    }
+}
+
+// The leaves of one group (2^B rows of 2^B points, `row` doubles apart),
+// point (a, d) stored at dst + r(d)·dstRow + 2·r(a). Two-point types take
+// two rows side by side whose places are neighbours: rows a and
+// a + 2^(B-1) (places 2g, 2g + 1), or for the shifted layouts (places
+// 2g - 1, 2g: dst 16 bytes past a 32-byte boundary) rows r(2g - 1) and
+// r(2g), and rows 0 and 2^B - 1 (places 0 and 2^B - 1) together.
+template <class V, bool Shifted, bool Inv, int B, bool Scale>
+void leafGroup(const double *src, Index row, double *dst, Index dstRow, double scale) {
+    constexpr int S = 1 << B;
+    constexpr const int *rev = Reversal<B>::r;
+    if constexpr (V::kPoints == 2 && Shifted) {
+        for (int c = 1; c < S - 1; c += 2)
+            leafRows<V, Inv, B, Scale, false>(src + rev[c] * row, src + rev[c + 1] * row, dst + 2 * c, dst, dstRow,
+                                              scale);
+        leafRows<V, Inv, B, Scale, true>(src, src + (S - 1) * row, dst, dst + 2 * (S - 1), dstRow, scale);
+    } else {
+        for (int a = 0; a < S / V::kPoints; ++a)
+            leafRows<V, Inv, B, Scale, false>(src + a * row, src + (a + S / 2) * row, dst + 2 * rev[a], dst, dstRow,
+                                              scale);
+    }
+}
+
+// Copies the 2^B rows of a group (for the shifted layouts the pairs
+// (1, 2) ... and the two end points together).
+template <class V, bool Shifted, int B> void copyGroup(const double *from, Index fromRow, double *to, Index toRow) {
+    constexpr int S = 1 << B;
+    constexpr int first = Shifted ? 1 : 0;
+    for (int i = 0; i < S; ++i) {
+        const double *f = from + i * fromRow;
+        double *t = to + i * toRow;
+        DSP_UNROLL
+        for (int d = first; d + V::kPoints <= S - first; d += V::kPoints) V::store(t + 2 * d, V::load(f + 2 * d));
+        if constexpr (Shifted && V::kPoints == 2) V::storeRows(t, t + 2 * (S - 1), V::loadRows(f, f + 2 * (S - 1)));
+    }
+}
+
+// The last pass: leaves, permutation and scaling, one group pair at a
+// time through a small buffer (the first group's results wait there while
+// the second group's results take the first group's place). For the
+// shifted layouts the buffer has the buffer's alignment.
+template <class V, bool Shifted, bool Inv, int B, bool Scale>
+void leafPass(double *x, int m, const int32_t *pairs, double scale) {
+    constexpr int S = 1 << B;
+    alignas(32) double buffer[2 * S * S + 4];
+    double *held = buffer + (Shifted ? 2 : 0);
+    const Index row = Index(2) << (m - B);
+    for (const int32_t *p = pairs; *p >= 0; p += 2) {
+        double *gc = x + (Index(p[0]) << (B + 1));
+        double *gr = x + (Index(p[1]) << (B + 1));
+        leafGroup<V, Shifted, Inv, B, Scale>(gc, row, held, 2 * S, scale);
+        if (gr != gc) leafGroup<V, Shifted, Inv, B, Scale>(gr, row, gc, row, scale);
+        copyGroup<V, Shifted, B>(held, 2 * S, gr, row);
+    }
+}
+
+template <class V, bool Shifted, bool Inv, int B> void leafPassScaled(double *x, const Pow2Plan &plan, double scale) {
+    if (scale != 1.0)
+        leafPass<V, Shifted, Inv, B, true>(x, plan.m, plan.pairs, scale);
+    else
+        leafPass<V, Shifted, Inv, B, false>(x, plan.m, plan.pairs, scale);
+}
+
+// The whole transform of 2^plan.m points (m >= 4), natural order in and
+// out, every output multiplied by scale.
+template <class V, bool Shifted, bool Inv> void pow2Transform(double *x, const Pow2Plan &plan, double scale) {
+    difStages<V, Shifted, Inv>(x, plan.m, plan);
+    switch (plan.leafBits) {
+    case 2: leafPassScaled<V, Shifted, Inv, 2>(x, plan, scale); break;
+    case 3: leafPassScaled<V, Shifted, Inv, 3>(x, plan, scale); break;
+    default: leafPassScaled<V, Shifted, Inv, 4>(x, plan, scale); break;
+    }
+}
+
+template <class V> void pow2Run(double *x, const Pow2Plan &plan, bool inverse, double scale) {
+    if (plan.shifted) {
+        if constexpr (V::kPoints == 2) {
+            if (inverse)
+                pow2Transform<V, true, true>(x, plan, scale);
+            else
+                pow2Transform<V, true, false>(x, plan, scale);
+        }
+    } else if (inverse) {
+        pow2Transform<V, false, true>(x, plan, scale);
+    } else {
+        pow2Transform<V, false, false>(x, plan, scale);
+    }
+}
+
+// Transforms of 2, 4 and 8 points (natural order, scaled).
+template <class V, bool Inv> void tinyTransform(double *x, int m, double scale) {
+    if (m == 0) {
+        V::store(x, V::load(x) * scale);
+        return;
+    }
+    constexpr int kMax = 8;
+    const int n = 1 << m;
+    V a[kMax];
+    for (int i = 0; i < n; ++i) a[i] = V::load(x + 2 * i);
+    if (m == 1) {
+        const V t = a[0] - a[1];
+        a[0] = a[0] + a[1];
+        a[1] = t;
+        V::store(x, a[0] * scale);
+        V::store(x + 2, a[1] * scale);
+        return;
+    }
+    if (m == 2) {
+        Dif<V, Inv, 4>::run(a);
+        for (int i = 0; i < 4; ++i) V::store(x + 2 * Reversal<2>::r[i], a[i] * scale);
+        return;
+    }
+    Dif<V, Inv, 8>::run(a);
+    for (int i = 0; i < 8; ++i) V::store(x + 2 * Reversal<3>::r[i], a[i] * scale);
 }
 
 } // namespace

@@ -16,10 +16,32 @@ namespace fft {
 // every value is within an ulp or so of the true one. n > 0.
 void unitRoot(int64_t k, int64_t n, double *c, double *s);
 
-// Radix-4 stage table for a block of L = 2^logL points (logL >= 2):
-// for j = 0..L/4-1 the twiddles W^j, W^2j, W^3j, W = e^(-2πi/L), laid out
-// as stageCc/stageNs (cx.hpp) read them. Null when the allocation fails.
-const double *stageTable(int logL);
+// The plan of a power-of-two transform of 2^m points (m >= 4) for one
+// twiddle layout (cx.hpp): decimation-in-frequency stages of radix 4 or 8
+// over blocks of 2^l points, depth first, down to leaves of 2^leafBits
+// points, which one last pass transforms in registers while it applies
+// the bit-reversal permutation (and the scaling) group by group: the
+// index a·2^(m-b) + c·2^b + d (b = leafBits, a and d of b bits) moves to
+// r(d)·2^(m-b) + r(c)·2^b + r(a), so the 2^b rows of group c trade places
+// with those of group r(c). radixBits[l] is 2 or 3 for every block size
+// the stages visit (0 for the others); table[l] holds its twiddles: for
+// each group of layout points j and each output position k = 1..R-1 the
+// entry of W^(j·r(k)), W = e^(-2πi/2^l), R = 2^radixBits[l], r reversing
+// radixBits[l] bits (in the layout's compact form where compact[l] is
+// set). pairs lists the group pairs (c, r(c)), c <= r(c), ended by -1.
+struct Pow2Plan {
+    int m;
+    int leafBits;
+    bool shifted; // the layout's pairs start at position 1
+    int radixBits[32];
+    const double *table[32];
+    bool compact[32]; // table[l] in the layout's compact form
+    const int32_t *pairs;
+};
+
+// The plan for 2^m points and the layout, with leaves of at most
+// 2^kLayoutInfo[layout].leafBits points (built on first use). Null on failure.
+const Pow2Plan *pow2Plan(int m, int layout);
 
 // Half-spectrum rotations of an even length n (the real transforms built
 // on a half-length complex transform): for k = 0..n/4 the pair
@@ -33,6 +55,10 @@ const double *halfSpectrumTable(int32_t n);
 constexpr int kBlockBits = 3;
 constexpr int kBlockedBits2 = 2 * kBlockBits;
 const int32_t *permutationList(int m);
+
+// The pairs (c, r(c)) with c <= r(c) of all numbers of `bits` bits, r
+// reversing them, ended by -1. Null on failure.
+const int32_t *reversalPairs(int bits);
 
 // A process-wide complex work vector of at least `points` points (its
 // contents are undefined): index 0 serves the mixed-radix engine, index 1

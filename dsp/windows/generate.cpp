@@ -80,8 +80,8 @@ void normaliseNumerically(double *w, int32_t n, int flags) {
 }
 
 // Sum of c[k] cos(2 pi k x / period); period 0 (and the centre, x = 0)
-// makes every cosine 1. The
-// argument is reduced exactly (k x mod period) before scaling by 2 pi.
+// makes every cosine 1. The argument is reduced exactly (k x mod period)
+// before scaling by 2 pi.
 double cosineSumAt(const double *c, int count, double x, double period) {
     double s = count > 0 ? c[0] : 0.0;
     for (int k = 1; k < count; ++k) {

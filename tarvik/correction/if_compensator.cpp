@@ -1,9 +1,12 @@
 #include "correction/if_compensator.hpp"
 
+#include "trace/conv_chunk.hpp"
+
 #include <support/rounding.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
@@ -34,9 +37,13 @@ FreqResponseVec *IFCompensator::plantAif(int id, int band, int lastBand, const d
 
 FreqResponseVec *IFCompensator::ensureSlot(int k) {
     if (!aifFrv_[k]) {
-        aifFrv_[k].reset(new FreqResponseVec);
+        // A slot whose objects cannot be made stays empty (its plant is ignored).
+        std::unique_ptr<FreqResponseVec> response(new (std::nothrow) FreqResponseVec);
+        if (!response) return nullptr;
+        aifCorr_[k].reset(new (std::nothrow) FreqCorrBehavior(response.get()));
+        if (!aifCorr_[k]) return nullptr;
+        aifFrv_[k] = std::move(response);
         aifFrv_[k]->setRegistryNameFormatted("b%d FRV AIF", k);
-        aifCorr_[k].reset(new FreqCorrBehavior(aifFrv_[k].get()));
         aifCorr_[k]->setRegistryNameFormatted("b%d FCORR AIF", k);
         aifIdInUse_[k] = 0;
     }
@@ -142,11 +149,35 @@ IFCompensator::Outcome IFCompensator::correctBins(DspVector &bins, int band, boo
     const double *a = aif.data();
     const int m = std::min({n, netCorr_.points(), difCorr_.points()});
     for (int i = 0; i < m; ++i) {
-        const int j = std::clamp(saturatingInt(g0 + double(i) * s / r), 0, d - 1);
+        // Between g0 and gL up to rounding, so within (-1, d): a plain
+        // truncation, clamped against the last ulp.
+        int j = int(g0 + double(i) * s / r);
+        j = j < 0 ? 0 : j;
+        j = j > d - 1 ? d - 1 : j;
         net[i] = dif[i] + a[j];
     }
     applyCorrection(netCorr_, bins);
     return Outcome::Corrected;
+}
+
+bool IFCompensator::apply(ConvChunk &chunk, int band, bool inverted, double ifOffset) {
+    DspVector &bins = chunk.BinVec;
+    const Outcome outcome = correctBins(bins, band, inverted, ifOffset);
+    if (outcome != Outcome::Corrected) return outcome == Outcome::Outside;
+    // The counted records only (one more may hold an uncounted result).
+    const int records = std::clamp(chunk.siglockCount, 0, ConvChunk::kMaxSiglocks);
+    const int n = std::min(bins.points(), netCorr_.points());
+    double *b = bins.data();
+    const double *net = netCorr_.data();
+    for (int r = 0; r < records; ++r) {
+        Siglock &tone = chunk.siglocks[r];
+        if (!tone.found) continue;
+        const double cs = tone.correctionAt(netCorr_);
+        const int last = std::min(tone.lastBin, n - 1);
+        for (int j = std::max(tone.firstBin, 0); j <= last; ++j) b[j] += net[j] - cs;
+        tone.setCorrection(cs);
+    }
+    return true;
 }
 
 } // namespace tarvik

@@ -11,6 +11,8 @@
 
 namespace tarvik {
 
+class ConvChunk;
+
 class IFCompensator : public LabelledObject {
 public:
     static constexpr int kBandCount = 12;
@@ -52,6 +54,11 @@ public:
     // bins untouched; Outside: the chunk's IF range is not covered by the
     // analog response, bins untouched.
     Outcome correctBins(DspVector &bins, int band, bool inverted, double ifOffset);
+    // correctBins on the chunk's bins; then each counted tone record is
+    // corrected by the one net value at its position (its bins keep their
+    // differences, its correction is that value). False when prepare
+    // failed (bins untouched).
+    bool apply(ConvChunk &chunk, int band, bool inverted, double ifOffset);
 
     // --- state, for the chunk processing and diagnostics ----------------------------
     const FreqResponseVec &difResponse() const { return difFrv_; }

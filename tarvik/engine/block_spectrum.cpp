@@ -1,10 +1,12 @@
 #include "engine/block_spectrum.hpp"
 
+#include "engine/db_kernel.hpp"
 #include "engine/fft_directive.hpp"
 
 #include <support/floors.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace tarvik {
@@ -39,12 +41,14 @@ void placeWrapped(double *dst, int length, const double *src, const double *wind
     placeRun<Complex, Windowed>(dst + 2 * (length - shift), src, window, shift, mean, imagSign);
 }
 
-// |X|^2 / scale^2 of count pairs, floored (a NaN gives the floor).
+// |X|^2 / scale^2 of count pairs, within [floor, DBL_MAX] (a NaN gives the
+// floor, an overflow the largest double).
 void gatherPower(double *out, const double *pairs, int count, double inverse, double floor) {
     for (int j = 0; j < count; ++j) {
         const double re = pairs[2 * j], im = pairs[2 * j + 1];
         const double p = (re * re + im * im) * inverse;
-        out[j] = p > floor ? p : floor;
+        const double q = p > floor ? p : floor;
+        out[j] = q < DBL_MAX ? q : DBL_MAX;
     }
 }
 
@@ -138,10 +142,12 @@ void BlockSpectrum::keptBins(const FFTDirective &d, bool linear, double dbOffset
         gatherPower(p + first, spectrum, b - first, inverse);
         return;
     }
-    gatherPower(p, spectrum + 2 * start, first, inverse, dbFloor);
-    gatherPower(p + first, spectrum, b - first, inverse, dbFloor);
-    const double factor = 10.0 / std::log(10.0);
-    for (int j = 0; j < b; ++j) p[j] = factor * support::flooredLn(p[j]) + dbOffset;
+    // A floor below the smallest normal double gives the logarithm's own
+    // floor, as it does in the vector's dB conversion.
+    const double floor = std::max(dbFloor, support::kLogFloorInput);
+    gatherPower(p, spectrum + 2 * start, first, inverse, floor);
+    gatherPower(p + first, spectrum, b - first, inverse, floor);
+    levelsInDb(p, b, 10.0 / std::log(10.0), dbOffset);
 }
 
 } // namespace tarvik

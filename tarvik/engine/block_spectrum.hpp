@@ -35,8 +35,9 @@ public:
     // conjugated, a real block of fewer than 100 samples loses its mean.
     void place(FFTDirective &d, DspVector &samples, bool mirrored);
     void transform();
-    // Power of the kept bins divided by the squared scale (floored at
-    // dbFloor unless linear), then dB.
+    // Power of the kept bins divided by the squared scale; unless linear,
+    // kept within [dbFloor, largest double] (a NaN gives the floor) and
+    // converted to dB by the vectorised kernel.
     void keptBins(const FFTDirective &d, bool linear, double dbOffset, double dbFloor, DspVector &out);
 
     const DspVector &work() const { return work_; }

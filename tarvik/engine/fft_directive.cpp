@@ -190,7 +190,7 @@ void FFTDirective::planRecordLength(double bw3) {
 }
 
 void FFTDirective::updateShapeVector() {
-    if (windowParam_ == shapeParam_) return;
+    if (windowParam_ == shapeParam_ && windowKind_ == shapeKind_) return;
     const WindowFigures *f = windowFigures(windowKind_);
     if (windowParam_ == kDefaultWindowParam && f != nullptr && f->table) {
         shapeVector_.assign(*f->table);
@@ -201,6 +201,7 @@ void FFTDirective::updateShapeVector() {
         window.powerResponse(3.01, kFigureFftLength, &step, &shapeVector_);
     }
     shapeParam_ = windowParam_;
+    shapeKind_ = windowKind_;
 }
 
 void FFTDirective::planFftLength() {

@@ -170,6 +170,7 @@ private:
     int fftLength2_ = 0;
     DspVector shapeVector_;
     double shapeParam_ = 1.0;
+    int shapeKind_ = -1; // kind the shape vector was built for
     bool settingsAdjusted_ = false;
     bool inputAdjusted_ = false;
     bool correctionMissing_ = false;

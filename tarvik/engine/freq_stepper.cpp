@@ -89,7 +89,8 @@ bool FreqStepper::singleStep(int k) const {
 }
 
 int FreqStepper::next(int &issuedOut, double &frequency1, double &frequency2) {
-    if (directive_ == nullptr) return 0;
+    // The count cannot pass INT_MAX (a saturated plan of INT_MAX steps).
+    if (directive_ == nullptr || issued_ > INT_MAX - 2) return 0;
     const int k = issued_ + 1;
     const bool pair = directive_->pairedSteps() && !singleStep(k);
     int code = 0;

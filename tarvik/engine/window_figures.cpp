@@ -32,6 +32,7 @@ bool buildFigures(int kind, std::unique_ptr<WindowVec> &window) {
         f.table = std::make_unique<DspVector>(kShapeTablePoints, false);
         f.table->setRegistryName("TabWinFdSha");
     }
+    if (f.table->points() != kShapeTablePoints) f.table->resize(kShapeTablePoints, false); // after a failed build
     f.coherentGain = window->windowMean();
     f.noiseBandwidth = window->enbw();
     double step = 0.0;

@@ -66,6 +66,83 @@ TARVIK_API int dumpDspVectorAllocInfo(void);
  * (0); a null kbytes gives 0. */
 TARVIK_API int testApproxKbytesAvailable(int maxKbytes, int *kbytes);
 
+/* ======================================================================
+ * Polynomial curve fit
+ * ====================================================================== */
+/* One process-wide fit object keeps the last fit, p(x) = sum over
+ * j = 0..K of c[j] (x - centre)^j, from the first performCurveFit until
+ * purgeCurveFitResources (or terminateSA). The fit is a least-squares fit
+ * in the monomial basis on x mapped onto [-1, 1] (centre the middle of the
+ * x range), solved by a singular value decomposition that discards
+ * singular values below 1e-5 of the largest. None of these returns a
+ * status. */
+
+/* Fits order K = order to the count points (x[i], y[i]); the arrays are
+ * only read during the call. The object grows to the larger of its old
+ * and the new capacities when the request exceeds them; repeated fits of
+ * the same or smaller size allocate nothing. count < order + 1: no fit is
+ * made, the previous fit stays in force (p(x) unchanged, its coefficients
+ * above its own order reading 0) and K becomes order. All x equal: the
+ * constant fit at the mean of y, centre that x. A negative order, or a
+ * null x or y, changes nothing. When the object cannot be created (memory,
+ * or a work array past 2^31 bytes) no object exists afterwards. */
+TARVIK_API void performCurveFit(unsigned int count, const double *x, const double *y, int order);
+/* p(x) of the last successful fit; 0.0 when no fit object exists. */
+TARVIK_API double responseOfCurveFit(double x);
+/* Writes the centre and c[0..K] (K + 1 values, K the order of the last
+ * request that was not refused). Writes nothing when no fit object exists or either pointer is
+ * null. */
+TARVIK_API void coefficientsOfCurveFit(double *centre, double *coefficients);
+/* Destroys the fit object; the next fit creates a new one. */
+TARVIK_API void purgeCurveFitResources(void);
+
+/* ======================================================================
+ * Simulated signal
+ * ====================================================================== */
+/* Synthetic IF samples for running without hardware, from two process-wide
+ * vectors that keep the last signal until terminateSA. Values come from the
+ * library's 15-bit pseudo-random source, seeded once per process. */
+
+/* Fills out with count values (complexOut 0) or count (re, im) pairs: a tone
+ * of amplitude 0.3 x scale at frequency, truncated toward zero to a
+ * multiple of sampleRate / 1000, with a per-sample frequency jitter and uniform noise
+ * (+-0.0003 x scale, or more with bursts); at or beyond half the sample
+ * rate noise only. burstLength > 0 (complex only): the tone is on and off
+ * in runs of burstLength samples, the first run starting at a random
+ * point. spectrallyInverted: the complex signal is conjugated. offset != 0:
+ * the signal is shifted up by offset (down when inverted) into out, and a
+ * copy shifted the other way goes to out2 (may be null); a real out then
+ * receives the first count doubles of the interleaved shifted pairs.
+ * out (and out2 when used) must have room for count (real) or 2 x count
+ * (complex) doubles; values the vector could not hold (memory) are 0.
+ * Nothing is written unless out is not null, sampleRate is finite and
+ * positive and count > 0. Returns 0 (no information). */
+TARVIK_API int genSimSignal(double *out, double frequency, double sampleRate, unsigned char complexOut, int count,
+                            double scale, unsigned char spectrallyInverted, double offset, double *out2,
+                            int burstLength);
+
+/* ======================================================================
+ * Bins to trace points
+ * ====================================================================== */
+
+/* Converts nBins FFT bins (dB, binSpacing Hz apart) into nBuckets trace
+ * points (bucketSpacing Hz apart, bucket 0 centred on bin 0) by the
+ * detector: 0 peak, 2 negative peak (the extreme of each bucket's bins,
+ * refined to its parabolic vertex, when more than 3 bins fall into a
+ * bucket), 3 average (overlap-weighted, when more than 1 bin falls into a
+ * bucket; averageType 0 averages the dB values, 1 power, 2 voltage),
+ * 4 normal (more than 3 bins per bucket: odd buckets whose bins both rise
+ * and fall by more than 0.38 dB show their minimum); every other detector,
+ * and the cases above with fewer bins per bucket, interpolates the bins
+ * cubically at each bucket. Buckets beyond those the bins cover get noise,
+ * uniform between -80 and -70 dB; with no bins or a spacing that is not
+ * finite and positive every bucket does. With averageType 1 or 2 and
+ * averaging in force, bins is left holding linear values. Nothing is read
+ * or written outside the nBins and nBuckets elements; a null array with a
+ * positive count, or a count above 2^28 (2^31 bytes), refuses the call. */
+TARVIK_API void processBinsToBuckets(unsigned int nBins, double *bins, unsigned int nBuckets, double *buckets,
+                                     double binSpacing, double bucketSpacing, int detector, int averageType);
+
 #ifdef __cplusplus
 }
 #endif

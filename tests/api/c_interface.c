@@ -31,6 +31,5 @@ int main(void) {
     dsp_destroy(&a);
     dsp_destroy(&b);
     CHECK(a.data == NULL && a.delta == 1.0);
-    printf("C interface ok\n");
     return 0;
 }

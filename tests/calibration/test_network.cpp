@@ -2,6 +2,9 @@
 // a known error model, matrix product and inverse, the matrix pool.
 #include "calibration/fpscr.hpp"
 #include "calibration/matrix.hpp"
+// The matrices live on the built-in heap: this program's operator new can
+// be made to fail after a given number of allocations.
+#include "failing_new.hpp"
 #include "testing.hpp"
 
 #include <gtest/gtest.h>
@@ -12,24 +15,6 @@
 #include <new>
 #include <random>
 #include <vector>
-
-namespace {
-// Allocations that succeed before operator new throws; -1: none fails.
-long gNewsBeforeFailure = -1;
-} // namespace
-
-// The matrices live on the built-in heap: this program's operator new can
-// be made to fail after a given number of allocations.
-void *operator new(std::size_t size) {
-    if (gNewsBeforeFailure == 0) throw std::bad_alloc();
-    if (gNewsBeforeFailure > 0) --gNewsBeforeFailure;
-    if (void *p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// Out of line, so that the compiler does not pair the inlined free with a
-// new expression.
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -299,18 +284,18 @@ TEST(Network, HeapExhaustionIsReportedAndLeavesThePoolEmpty) {
     for (long k = 0; k < 16; ++k) {
         Array inverse = square;
         int results[4];
-        gNewsBeforeFailure = k;
+        dsptest::NewFailure::arm(k);
         results[0] = Compute1PortTerms(m1.data(), m2.data(), m3.data(), a1.data(), a2.data(), a3.data(), 0, 2);
-        gNewsBeforeFailure = k;
+        dsptest::NewFailure::arm(k);
         results[1] = Correct2Port(g[0].data(), g[1].data(), g[2].data(), g[3].data(), g[4].data(), g[5].data(),
                                   g[6].data(), g[7].data(), g[8].data(), g[9].data(), g[10].data(), g[11].data(),
                                   g[12].data(), g[13].data(), g[14].data(), g[15].data(), g[16].data(), g[17].data(),
                                   g[18].data(), g[19].data(), 0, 2);
-        gNewsBeforeFailure = k;
+        dsptest::NewFailure::arm(k);
         results[2] = MatrixMult(square.data(), square.data(), product.data(), 2, 2, 2);
-        gNewsBeforeFailure = k;
+        dsptest::NewFailure::arm(k);
         results[3] = invert(inverse.data(), 2);
-        gNewsBeforeFailure = -1;
+        dsptest::NewFailure::disarm();
         // Success or the routine's failure value; the first allocation
         // always fails, sixteen are enough for every routine.
         const int success[4] = {0, 2, 4, 1}, failure[4] = {-1, 0, -1, 0};

@@ -278,19 +278,25 @@ TEST(LayoutSort, RealAndComplex) {
     ASSERT_EQ(dspi_sort(v), 0);
     EXPECT_EQ(complexValues(v), (std::vector<cd>{{0, -1}, {1, 0}, {3, 0}}));
 
-    // Equal magnitudes by real part, then imaginary part; points with a part
-    // beyond 1e100 or not a number count as magnitude 1e100.
-    setComplex(v, {{2e100, 0}, {0, 1}, {nan, 0}, {-1, 0}, {0, -1}, {1e49, 0}, {3e100, 1}, {2e100, -5}});
+    // Equal keys by real part, then imaginary part; a part beyond ±1e100 or
+    // not a number counts as 1e100 before squaring, so (1e99, 1e99) with
+    // 2e198 comes before (2e100, 0) with 1e200.
+    setComplex(v, {{2e100, 0}, {0, 1}, {nan, 0}, {-1, 0}, {0, -1}, {1e49, 0}, {3e100, 1}, {2e100, -5}, {1e99, 1e99}});
     ASSERT_EQ(dspi_sort(v), 0);
     std::vector<cd> c = complexValues(v);
     EXPECT_EQ(c[0], cd(-1, 0));
     EXPECT_EQ(c[1], cd(0, -1));
     EXPECT_EQ(c[2], cd(0, 1));
-    EXPECT_EQ(c[3], cd(1e49, 0)); // 1e98 < 1e100
-    EXPECT_EQ(c[4], cd(2e100, -5));
-    EXPECT_EQ(c[5], cd(2e100, 0));
-    EXPECT_EQ(c[6], cd(3e100, 1));
-    EXPECT_TRUE(std::isnan(c[7].real()));
+    EXPECT_EQ(c[3], cd(1e49, 0));
+    EXPECT_EQ(c[4], cd(1e99, 1e99));
+    EXPECT_EQ(c[5], cd(2e100, -5)); // 1e200 + 25 rounds to 1e200: a tie
+    EXPECT_EQ(c[6], cd(2e100, 0));
+    EXPECT_EQ(c[7], cd(3e100, 1));
+    EXPECT_TRUE(std::isnan(c[8].real()));
+    // Below -1e100 counts as 1e100 too; the tie-break uses the part as it is.
+    setComplex(v, {{5e100, 0}, {-5e100, 0}, {1e100, 1e99}});
+    ASSERT_EQ(dspi_sort(v), 0);
+    EXPECT_EQ(complexValues(v), (std::vector<cd>{{-5e100, 0}, {5e100, 0}, {1e100, 1e99}}));
 
     for (int cplx = 0; cplx < 2; ++cplx)
         for (int k = 0; k <= 2; ++k) {

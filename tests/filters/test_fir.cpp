@@ -66,8 +66,6 @@ void expectNearOracle(const dsp_object *out, const std::vector<cld> &ref, const 
 
 } // namespace
 
-// --- dspd_fir ----------------------------------------------------------
-
 struct FirCase {
     int taps;
     bool complexTaps;
@@ -326,8 +324,6 @@ TEST(FiltersFir, KernelSpectrumFollowsTheTaps) {
     }
 }
 
-// --- dspd_sfir ---------------------------------------------------------
-
 TEST(FiltersSfir, HalfResponsesExpandAsDocumented) {
     struct Case {
         int odd, anti;
@@ -416,8 +412,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FiltersSfirStream,
                                            SfirCase{31, 1, 0, false, true}, // L = 61: full response
                                            SfirCase{6, 1, 0, true, false}, SfirCase{6, 0, 1, true, true},
                                            SfirCase{1, 1, 0, false, false}));
-
-// --- four-section filter ----------------------------------------------
 
 namespace {
 std::complex<long double> sectionResponse(long double f) {

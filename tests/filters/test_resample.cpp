@@ -32,8 +32,6 @@ void tableKernel(dsp_object *v, int T, int L, K k) {
 
 } // namespace
 
-// --- dspd_deci ---------------------------------------------------------
-
 TEST(FiltersDeci, DocumentedExamples) {
     Vec in, out, phase;
     dsptest::setReal(in, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0.5);
@@ -96,8 +94,6 @@ TEST(FiltersDeci, RandomBlocksEqualOneCallInPlaceToo) {
         }
     }
 }
-
-// --- dspd_rsmp ---------------------------------------------------------
 
 TEST(FiltersRsmp, ImpulseKernelDelaysByHalfTheWidth) {
     Vec kernel, in, out;
@@ -287,8 +283,6 @@ TEST(FiltersRsmp, BuiltInKernelEqualsTheGeneratedTable) {
         EXPECT_EQ(dsptest::realValues(ha), dsptest::realValues(hb)) << type;
     }
 }
-
-// --- dsph_rsmp ---------------------------------------------------------
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 using namespace dsptest;
@@ -46,7 +45,6 @@ TEST(TransformsDft, MatchesReferenceForEveryKindOfLength) {
     std::vector<int> lengths;
     for (int n = 1; n <= 40; ++n) lengths.push_back(n);
     for (int n : arbitraryLengths()) lengths.push_back(n);
-    double worst = 0;
     for (int n : lengths) {
         auto x = ref::randomComplex(n, 7 * n);
         auto wx = ref::widen(x);
@@ -56,12 +54,10 @@ TEST(TransformsDft, MatchesReferenceForEveryKindOfLength) {
             ASSERT_EQ(dspi_dft(v, inverse), 0);
             auto want = ref::dft(wx, inverse);
             double err = ref::relError(complexValues(v), want);
-            worst = std::max(worst, err / ref::bound(1, n));
             EXPECT_LT(err, ref::bound(1e-13, n)) << "N=" << n << " inverse=" << inverse;
             EXPECT_DOUBLE_EQ(v->delta, 1.0 / (0.25 * n)) << n;
         }
     }
-    std::printf("arbitrary-length DFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsDft, ShortLengthsAndSpacingRules) {
@@ -137,7 +133,6 @@ TEST(TransformsDft, RealForwardAndInverse) {
     for (int n = 1; n <= 40; ++n) lengths.push_back(n);
     for (int n : arbitraryLengths()) lengths.push_back(n);
     lengths.push_back(kEmulated ? 4096 : 65536);
-    double worst = 0;
     for (int n : lengths) {
         auto x = ref::randomReal(n, 3 * n);
         Vec v;
@@ -149,7 +144,6 @@ TEST(TransformsDft, RealForwardAndInverse) {
         auto want = ref::dft(ref::widen(x), false);
         want.resize(half);
         double err = ref::relError(complexValues(v), want);
-        worst = std::max(worst, err / ref::bound(1, n));
         EXPECT_LT(err, ref::bound(1e-13, n)) << "N=" << n;
         ASSERT_EQ(dspi_irdft(v, n % 2), 0);
         ASSERT_EQ(v->points, n);
@@ -157,7 +151,6 @@ TEST(TransformsDft, RealForwardAndInverse) {
         EXPECT_DOUBLE_EQ(v->delta, 0.5);
         EXPECT_LT(ref::relError(complexValues(v), ref::widen(x)), ref::bound(1e-13, n)) << "N=" << n;
     }
-    std::printf("real-input DFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsDft, WhatTheSequencerReliesOn) {

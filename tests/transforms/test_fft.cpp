@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace dsptest;
@@ -27,10 +29,19 @@ void expectValues(const dsp_object *v, const std::vector<C> &want, double tol) {
     }
 }
 
+// max |a - b| / max |b| over interleaved values.
+double relDiff(const std::vector<double> &a, const std::vector<double> &b) {
+    double err = 0, mag = 0;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        err = std::max(err, std::hypot(a[i] - b[i], a[i + 1] - b[i + 1]));
+        mag = std::max(mag, std::hypot(b[i], b[i + 1]));
+    }
+    return mag > 0 ? err / mag : err;
+}
+
 } // namespace
 
 TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 100 + m);
@@ -40,12 +51,10 @@ TEST(TransformsFft, ComplexMatchesReferenceBothDirections) {
             ASSERT_EQ(dspi_fft(v, inverse), 0);
             auto want = ref::dft(ref::widen(x), inverse);
             double err = ref::relError(complexValues(v), want);
-            worst = std::max(worst, err / ref::bound(1, n));
             EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n << " inverse=" << inverse;
             EXPECT_DOUBLE_EQ(v->delta, 1.0 / (n * 0.5));
         }
     }
-    std::printf("power-of-two FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RoundTripRestoresInputAndSpacing) {
@@ -122,24 +131,48 @@ TEST(TransformsFft, RealInputIsWidenedFirst) {
     EXPECT_EQ(complexValues(a), complexValues(b));
 }
 
-TEST(TransformsFft, PortableKernelsGiveTheSameResults) {
-    // Every set of kernels this processor runs (portable, SSE2, AVX2)
-    // gives bit-identical results.
+TEST(TransformsFft, KernelSetsAgree) {
+    // The portable and SSE2 kernels give bit-identical results; the AVX2
+    // kernels fuse multiply-adds and agree with them within rounding; the
+    // default dispatch gives exactly the result of the best set here.
+    // Buffers on a 32-byte boundary and 16 bytes past one (the two-point
+    // kernels pair the points differently, with the same operations per
+    // point, so the results are the same).
     for (int m = 0; m <= kMaxLog; m += 1) {
         const int n = 1 << m;
         auto x = ref::randomComplex(n, 500 + m);
+        const double *in = reinterpret_cast<const double *>(x.data());
+        std::vector<double> space(2 * n + 8);
         for (int inverse = 0; inverse <= 1; ++inverse) {
-            std::vector<double> a(2 * n), b;
-            std::memcpy(a.data(), x.data(), a.size() * sizeof(double));
-            b = a;
+            std::vector<double> b(in, in + 2 * n);
             ASSERT_EQ(dsp::fft::fftPow2Portable(b.data(), m, inverse, 0.5), 0);
-            for (int variant = 1; variant <= 2; ++variant) {
-                std::vector<double> c = a;
-                if (dsp::fft::fftPow2Variant(variant, c.data(), m, inverse, 0.5) < 0) continue;
-                EXPECT_EQ(c, b) << "N=" << n << " variant " << variant;
+            std::vector<double> firstOffset;
+            for (int offset : {0, 2}) {
+                double *c = space.data() + (4 - (reinterpret_cast<uintptr_t>(space.data()) / 8) % 4) + offset;
+                auto run = [&](int variant) {
+                    std::copy(in, in + 2 * n, c);
+                    const int rc = variant < 0 ? dsp::fft::fftPow2(c, m, inverse, 0.5)
+                                               : dsp::fft::fftPow2Variant(variant, c, m, inverse, 0.5);
+                    return rc < 0 ? std::vector<double>() : std::vector<double>(c, c + 2 * n);
+                };
+                std::vector<double> best = b;
+                for (int variant = 1; variant <= 2; ++variant) {
+                    std::vector<double> got = run(variant);
+                    if (got.empty()) continue;
+                    if (variant == 1) {
+                        EXPECT_EQ(got, b) << "N=" << n;
+                    } else {
+                        const double d = relDiff(got, b);
+                        EXPECT_LT(d, ref::bound(1e-15, n)) << "N=" << n << " offset " << offset;
+                    }
+                    best = got;
+                }
+                EXPECT_EQ(run(-1), best) << "N=" << n << " offset " << offset;
+                if (offset == 0)
+                    firstOffset = best;
+                else
+                    EXPECT_EQ(best, firstOffset) << "N=" << n;
             }
-            ASSERT_EQ(dsp::fft::fftPow2(a.data(), m, inverse, 0.5), 0);
-            EXPECT_EQ(a, b) << "N=" << n;
         }
     }
     for (int n : {6, 45, 60, 1000, 1536}) {
@@ -150,7 +183,7 @@ TEST(TransformsFft, PortableKernelsGiveTheSameResults) {
             b = a;
             ASSERT_EQ(dsp::fft::mixedRadix(a.data(), n, inverse, 0.25), 0);
             ASSERT_EQ(dsp::fft::mixedRadixPortable(b.data(), n, inverse, 0.25), 0);
-            EXPECT_EQ(a, b) << "N=" << n;
+            EXPECT_LT(relDiff(a, b), ref::bound(1e-15, n)) << "N=" << n;
         }
     }
 }
@@ -158,7 +191,7 @@ TEST(TransformsFft, PortableKernelsGiveTheSameResults) {
 #if defined(__x86_64__)
 // The AVX2 kernels are built by every compiler and chosen by the processor.
 TEST(TransformsFft, Avx2KernelsRunWhereTheProcessorHasThem) {
-    const bool have = __builtin_cpu_supports("avx2") != 0;
+    const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     EXPECT_EQ(dsp::fft::haveAvx2(), have);
     std::vector<double> x(64, 1.0);
     EXPECT_EQ(dsp::fft::fftPow2Variant(2, x.data(), 5, false, 1.0), have ? 0 : -1);
@@ -166,7 +199,6 @@ TEST(TransformsFft, Avx2KernelsRunWhereTheProcessorHasThem) {
 #endif
 
 TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
-    double worst = 0;
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;
         auto x = ref::randomReal(n, 900 + m);
@@ -184,7 +216,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         auto want = ref::dft(ref::widen(x), false);
         want.resize(n / 2 + 1);
         double err = ref::relError(complexValues(v), want);
-        worst = std::max(worst, err / ref::bound(1, n));
         EXPECT_LT(err, ref::bound(1e-14, n)) << "N=" << n;
         EXPECT_EQ(v[1], 0.0);
         EXPECT_EQ(v[n + 1], 0.0);
@@ -195,7 +226,6 @@ TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
         EXPECT_DOUBLE_EQ(v->delta, 2.0);
         EXPECT_LT(ref::relError(complexValues(v), ref::widen(x)), ref::bound(1e-14, n)) << "N=" << n;
     }
-    std::printf("real FFT: worst error / log2 N = %.3g\n", worst);
 }
 
 TEST(TransformsFft, RealTransformCasesAndRefusals) {

@@ -157,6 +157,7 @@ int main(int argc, char **argv) {
     if (command == "--version") return version();
     if (command == "-h" || command == "--help") {
         printUsage(stdout);
+        std::fputs(kSpectrumOptions, stdout);
         return 0;
     }
     std::fprintf(stderr, "dspvec: unknown command '%s'\n", command.c_str());

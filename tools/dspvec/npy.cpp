@@ -35,6 +35,7 @@ bool parseDescr(const std::string &descr, ElementType *type) {
     type->little = order == '>' ? false : order == '=' ? hostIsLittleEndian() : true;
     type->kind = descr[1];
     const std::string digits = descr.substr(2);
+    if (digits.size() > 2) return false;
     for (char c : digits)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     type->size = unsigned(std::stoul(digits));
@@ -176,9 +177,9 @@ bool parse(const std::string &bytes, Array *array, bool *truncated, std::string 
     const uint64_t perPoint = type.kind == 'c' ? 2 : 1;
     if (columns * perPoint > uint64_t(INT32_MAX) || rows > uint64_t(INT32_MAX))
         return fail(truncated, why, false, "a row of " + std::to_string(columns) + " values is too long for a vector");
+    // rows and columns are below 2^31 each, so their product fits.
     const uint64_t available = bytes.size() - start - headerLength;
-    const uint64_t needed = rows * columns * type.size;
-    if (available < needed)
+    if (rows * columns > available / type.size)
         return fail(truncated, why, true,
                     "the header declares " + std::to_string(rows * columns) + " values, the file holds " +
                         std::to_string(available / type.size));

@@ -17,9 +17,19 @@
 
 namespace dspvec {
 
-const char *const kSpectrumUsage =
-    "       dspvec spectrum [--window NAME] [--fft N] [--ref A] [--range DB] [--peaks K]\n"
-    "                       [--vector K] [--csv OUT.csv] [--svg OUT.svg] FILE\n";
+const char *const kSpectrumUsage = "       dspvec spectrum [--window NAME] [--fft N] [--ref A] [--range DB]\n"
+                                   "                       [--peaks K] [--vector K] [--csv OUT] [--svg OUT] FILE\n";
+const char *const kSpectrumOptions = "spectrum options:\n"
+                                     "  --window NAME  analysis window (default Hann; also Uniform, Hamming,\n"
+                                     "                 Blackman, Flattop, Kaiser90, Gauss70, ...)\n"
+                                     "  --fft N        zero-padded power-of-two transform of at least N points\n"
+                                     "                 (a longer record is cut); default: the record's length\n"
+                                     "  --ref A        amplitude that reads 0 dB (default 1)\n"
+                                     "  --range DB     how far below the strongest bin to list and plot (120)\n"
+                                     "  --peaks K      how many of the strongest bins to list (default 5)\n"
+                                     "  --vector K     which vector of FILE (default 1)\n"
+                                     "  --csv, --svg   the whole spectrum as CSV (bin,frequency,level_db) or as\n"
+                                     "                 an SVG plot\n";
 
 namespace {
 
@@ -49,7 +59,7 @@ bool count(const std::string &text, long *value, long least) {
 }
 
 int usageError(const std::string &what) {
-    std::fprintf(stderr, "dspvec spectrum: %s\nusage:\n%s", what.c_str(), kSpectrumUsage);
+    std::fprintf(stderr, "dspvec spectrum: %s\nusage:\n%s%s", what.c_str(), kSpectrumUsage, kSpectrumOptions);
     return 2;
 }
 
@@ -170,9 +180,16 @@ std::vector<size_t> strongest(const Spectrum &s, const Options &o) {
     return found;
 }
 
+std::string formatted(const char *format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 // A frequency with the decimals that three significant digits of the bin
 // width need, so a column of them lines up.
 std::string frequencyText(double f, double binWidth) {
+    if (std::fabs(f) >= 1e15) return formatted("%.6g", f);
     int decimals = binWidth > 0 && std::isfinite(binWidth) ? 2 - int(std::floor(std::log10(binWidth))) : 0;
     decimals = std::max(0, std::min(decimals, 12));
     char text[64];
@@ -184,12 +201,6 @@ std::string frequencyText(double f, double binWidth) {
 std::string levelText(double db) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", std::fabs(db) < 0.005 ? 0.0 : db);
-    return text;
-}
-
-std::string formatted(const char *format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
@@ -231,8 +242,10 @@ int spectrum(const std::vector<std::string> &args) {
     const bool readOk = readAll(in);
     if (in.vectors.size() < size_t(o.vector)) {
         if (readOk)
-            complain(in.name,
-                     "has " + std::to_string(in.vectors.size()) + " vector(s), no vector " + std::to_string(o.vector));
+            complain(in.name, in.vectors.empty()       ? std::string("holds no vector")
+                              : in.vectors.size() == 1 ? "holds one vector, no vector " + std::to_string(o.vector)
+                                                       : "holds " + std::to_string(in.vectors.size()) +
+                                                             " vectors, no vector " + std::to_string(o.vector));
         return 1;
     }
     const dsp_object &record = in.vectors[size_t(o.vector) - 1].v;
@@ -240,6 +253,9 @@ int spectrum(const std::vector<std::string> &args) {
         complain(in.name, "vector " + std::to_string(o.vector) + " has no points");
         return 1;
     }
+    if (!(record.delta != 0) || !std::isfinite(record.delta))
+        complain(in.name, "the spacing is " + formatted("%g", record.delta) +
+                              ", so the frequencies below mean nothing (set it with a \"#DSP delta =\" line)");
     Spectrum s;
     if (!compute(record, o, code, &s)) {
         complain(in.name, "the spectrum could not be computed (out of memory?)");

@@ -8,8 +8,9 @@
 
 namespace dspvec {
 
-// The usage lines of the command.
+// The usage lines of the command, and what its options mean.
 extern const char *const kSpectrumUsage;
+extern const char *const kSpectrumOptions;
 
 // Runs the command on its arguments (after the word "spectrum"); returns
 // the exit status: 0, 1 for an unreadable input or a failed output, 2 for

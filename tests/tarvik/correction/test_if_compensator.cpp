@@ -3,6 +3,7 @@
 // evaluated directly at each bin's frequencies.
 #include "correction/if_compensator.hpp"
 #include "tarvik_testing.hpp"
+#include "trace/conv_chunk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,49 @@ TEST(IFCompensator, ChunkBeyondTheAnalogResponseIsLeftUncorrected) {
     makeBins(bins, 2049, 1220.703125);
     EXPECT_EQ(comp.correctBins(bins, 1, false, std::numeric_limits<double>::quiet_NaN()), Outcome::Outside);
     EXPECT_EQ(comp.correctBins(bins, 1, false, 2.3e7), Outcome::Corrected);
+}
+
+// A tone spanning bins 20 .. 26 is corrected by the one net value at its
+// position, so its shape keeps its level differences; records past the
+// count are left alone, however they look.
+TEST(IFCompensator, TonesAreCorrectedByTheValueAtTheirPosition) {
+    IFCompensator comp;
+    plantBoth(comp);
+    tarvik::ConvGeometry geometry;
+    tarvik::ConvChunk chunk(0, geometry);
+    makeBins(chunk.BinVec, 301, 1000.0);
+    for (int j = 20; j <= 26; ++j) chunk.BinVec.data()[j] = -20.0 - 3.0 * (j - 23) * (j - 23);
+    const Doubles before = values(chunk.BinVec);
+    tarvik::Siglock &tone = chunk.siglocks[0];
+    tone.found = true;
+    tone.peakBin = 23;
+    tone.offset = 0.3;
+    tone.firstBin = 20;
+    tone.lastBin = 26;
+    tone.level = -19.5;
+    tarvik::Siglock &stale = chunk.siglocks[1]; // found, but not counted
+    stale.found = true;
+    stale.peakBin = 5;
+    stale.firstBin = -1000;
+    stale.lastBin = 1 << 30;
+    chunk.siglockCount = 1;
+    ASSERT_TRUE(comp.apply(chunk, 1, false, 1.0e6));
+    const Doubles net = values(comp.netCorrection());
+    ASSERT_EQ(net.size(), 301u);
+    const double cs = net[23] + 0.3 * (net[24] - net[23]);
+    EXPECT_NEAR(tone.correction, cs, 1e-12);
+    EXPECT_NEAR(tone.displayedLevel(), -19.5 - cs, 1e-12);
+    EXPECT_EQ(stale.correction, 0.0);
+    for (int j = 0; j < 301; ++j) {
+        const double expect = j >= 20 && j <= 26 ? before[size_t(j)] - cs : before[size_t(j)] - net[size_t(j)];
+        EXPECT_NEAR(chunk.BinVec.data()[j], expect, 1e-12) << j;
+    }
+    // Uncovered or unplanted: bins untouched, failure only when unplanted.
+    makeBins(chunk.BinVec, 301, 1000.0);
+    EXPECT_TRUE(comp.apply(chunk, 1, false, 9.0e7));
+    EXPECT_EQ(values(chunk.BinVec), Doubles(301, -50.0));
+    EXPECT_FALSE(comp.apply(chunk, 6, false, 0.0));
+    EXPECT_EQ(values(chunk.BinVec), Doubles(301, -50.0));
 }
 
 } // namespace

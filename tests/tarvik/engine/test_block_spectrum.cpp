@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -139,6 +141,48 @@ TEST(BlockSpectrum, EmptyWindowGivesCalibratedUnwindowedBins) {
     const int toneBin = out.points() / 2 + 5;
     EXPECT_NEAR(out.data()[toneBin], 20 * std::log10(0.5), 1e-9);
     for (double v : values(out)) EXPECT_TRUE(std::isfinite(v));
+}
+
+// Power that overflows comes out as the largest finite level, a NaN
+// sample as the floor: no infinity or NaN reaches the bins.
+TEST(BlockSpectrum, NonFiniteLevelsAreBoundedByTheFloorAndTheLargestDouble) {
+    FFTDirective d(1 << 12);
+    d.configure(plan(50000.0));
+    DspVector samples, out;
+    makeBlock(samples, d.recordLength(), true, 0.1, d.sampleRate(), 3, 0.0);
+    samples.scale(1e200);
+    BlockSpectrum spectrum;
+    spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+    const double top = 10 * std::log10(DBL_MAX);
+    for (double v : values(out)) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(v, top + 1e-9);
+    }
+    samples.fill(std::nan(""));
+    spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+    for (double v : values(out)) EXPECT_NEAR(v, -170.0, 1e-9);
+}
+
+// A real block shorter than 100 samples loses its mean before the window:
+// a constant block of 64 samples leaves nothing but the floor, one of 128
+// keeps its DC leakage.
+TEST(BlockSpectrum, ShortRealBlocksLoseTheirMean) {
+    FFTDirective d(1 << 12);
+    d.configure(plan(50000.0));
+    const double bw3 = d.rbwFactor() * d.rbw();
+    for (const int n : {64, 128}) {
+        d.configure(plan(2500000.0 * bw3 / n));
+        ASSERT_EQ(d.recordLength(), n);
+        DspVector samples(n, false), out;
+        samples.fill(1.0);
+        samples.setAxis(0, 0.0, 1.0 / d.sampleRate());
+        BlockSpectrum spectrum;
+        spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+        double top = -1e300;
+        for (double v : values(out)) top = std::max(top, v);
+        if (n == 64) EXPECT_NEAR(top, -170.0, 1e-9);
+        else EXPECT_GT(top, -160.0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#include "signals/siglock.hpp"
+
+#include "engine/dsp_vector.hpp"
+
+#include <cmath>
+
+namespace tarvik {
+
+double Siglock::correctionAt(DspVector &v) {
+    const SpanRef all = v.wholeSpan();
+    const int n = all.layout == kLayoutReals ? all.count : 0;
+    double result = 0.0;
+    if (n > 0) {
+        const int k = peakBin < 0 ? 0 : (peakBin >= n ? n - 1 : peakBin);
+        const int neighbour = offset >= 0.0 ? k + 1 : k - 1;
+        result = all.first[k];
+        if (neighbour >= 0 && neighbour < n) result += (all.first[neighbour] - result) * std::fabs(offset);
+    }
+    interpolatedCorrection = result;
+    return result;
+}
+
+} // namespace tarvik

@@ -1,0 +1,123 @@
+#include "trace/buck_interp.hpp"
+
+#include "trace/conv_kernels.hpp"
+#include "trace/indexing.hpp"
+
+#include <algorithm>
+
+namespace tarvik {
+
+BuckInterp::BuckInterp(int bucketCapacity)
+    : LabelledObject("BuckInterp"), chunk0_(bucketCapacity, geometry_), chunk1_(bucketCapacity, geometry_),
+      chunk2_(bucketCapacity, geometry_), chunks_{&chunk0_, &chunk1_, &chunk2_} {}
+
+BuckInterp::~BuckInterp() = default;
+
+void BuckInterp::setDirective(FFTDirective *directive) {
+    directive_ = directive;
+    if (directive == nullptr) return;
+    geometry_.setGeometry(*directive);
+    setPlan(geometry_.plan());
+}
+
+void BuckInterp::setPlan(const TracePlan &plan) {
+    if (&plan != &geometry_.plan()) geometry_.setPlan(plan);
+    binsPerBucket_ = geometry_.binsPerBucket();
+    bucketsPerStep_ = geometry_.bucketsPerStep();
+    const int N = std::max(plan.tracePoints, 0);
+    toneMarks_.resize(N + 2);
+    for (ConvChunk *c : chunks_) {
+        c->BuckVec.reserve(N, false, true);
+        c->BinVec.reserve(plan.keptBins, false, true);
+        c->ExBinVec.reserve(plan.keptBins, false, true);
+    }
+}
+
+void BuckInterp::resetSweep() {
+    chunkCounter_ = 0;
+    for (ConvChunk *c : chunks_) c->resetChunk();
+    carry_.reset();
+    toneMarks_.clear();
+    lastBucket_ = -1;
+}
+
+ConvChunk &BuckInterp::chunkFor(bool current) {
+    const int c = chunkCounter_;
+    ConvChunk &chunk = *chunks_[current ? c % 3 : (c + 2) % 3];
+    chunk.stepNumber = std::max(current ? c + 1 : c, 1);
+    return chunk;
+}
+
+bool BuckInterp::sweepComplete() const {
+    return int64_t(lastBucket_) + 1 >= geometry_.plan().tracePoints;
+}
+
+void BuckInterp::convertChunk(ConvChunk &chunk) {
+    ++chunkCounter_;
+    const int64_t first = int64_t(lastBucket_) + 1;
+    chunk.firstBucket = int(first);
+    if (!geometry_.valid()) {
+        chunk.BuckVec.setPoints(0);
+        return;
+    }
+    const TracePlan &plan = geometry_.plan();
+    const int N = plan.tracePoints;
+    // The end of the chunk's step in bucket coordinates.
+    const double b = chunk.stepNumber * geometry_.bucketsPerStep() - 0.5 - geometry_.edgeOffset();
+    int64_t lastFull = floorIndex(b - 0.5), straddle = floorIndex(b + 0.5);
+    if (chunkCounter_ >= plan.stepCount || lastFull >= N || straddle >= N) lastFull = straddle = N - 1;
+    const int m = int(std::max<int64_t>(lastFull - lastBucket_, 0));
+    chunk.BuckVec.setPoints(m);
+    runKernel(chunk, int(first), m, int(straddle));
+    lastBucket_ += m;
+}
+
+void BuckInterp::runKernel(ConvChunk &chunk, int first, int m, int straddle) {
+    const double x = geometry_.binsPerBucket();
+    const double P0 = chunk.bucketToBin(first);
+    const double lower = chunk.usableLowerBin(), upper = chunk.usableUpperBin();
+    const bool partial = int64_t(m) < int64_t(straddle) - first + 1;
+    const bool oddStart = (first % 2) != 0;
+    const double R = binsPerBucket_, B = bucketsPerStep_;
+    const bool spread = chunk.ExBinVec.points() > 0;
+    DspVector &bins = chunk.BinVec, &buckets = chunk.BuckVec;
+    switch (geometry_.plan().detector) {
+    case 0:
+    case 2: {
+        const bool minimum = geometry_.plan().detector == 2;
+        if (R > 3.0) {
+            peakBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, minimum);
+        } else {
+            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            if (R > 0.0) preservePeaks(chunk, first, minimum);
+        }
+        break;
+    }
+    case 1:
+        if (B >= 1.0)
+            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+        else
+            sampleFirstBin(chunk);
+        break;
+    case 3:
+        if (R > 1.0)
+            averageBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, geometry_.plan().averageType);
+        else
+            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+        break;
+    case 4:
+        if (R > 3.0 || (spread && R > 1.0)) {
+            normalBuckets(x, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
+        } else if (spread) {
+            interpolateNormal(x, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
+        } else {
+            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            if (R > 0.0) preservePeaks(chunk, first, false);
+        }
+        break;
+    default: // no kernel: the buckets keep what the resize gave them
+        break;
+    }
+}
+
+} // namespace tarvik

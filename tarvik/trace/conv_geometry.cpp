@@ -1,0 +1,65 @@
+#include "trace/conv_geometry.hpp"
+
+#include "engine/dsp_vector.hpp"
+#include "engine/fft_directive.hpp"
+
+#include <support/floors.hpp>
+
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+bool positive(double v) { return std::isfinite(v) && v > 0.0; }
+} // namespace
+
+ConvGeometry::ConvGeometry() : LabelledObject("ConvGeometry") {}
+
+void ConvGeometry::clear() {
+    plan_ = TracePlan{};
+    valid_ = shapeValid_ = false;
+    R_ = B_ = E_ = rho_ = usableHalf_ = z_ = 0.0;
+}
+
+void ConvGeometry::setGeometry(FFTDirective &d) {
+    TracePlan plan;
+    plan.tracePoints = d.tracePoints();
+    plan.stepCount = d.stepCount();
+    plan.stepWidth = d.stepWidth();
+    plan.totalWidth = d.totalWidth();
+    plan.bucketSpacing = d.bucketSpacing();
+    plan.binWidth = d.binWidth();
+    plan.detector = d.detector();
+    plan.averageType = d.averageType();
+    plan.rbw = d.rbw();
+    plan.fftLength = d.fftLength();
+    plan.recordLength = d.recordLength();
+    plan.keptBins = d.keptBins();
+    plan.shape = &d.shapeVector();
+    setPlan(plan);
+}
+
+void ConvGeometry::setPlan(const TracePlan &plan) {
+    clear();
+    plan_ = plan;
+    const double N = plan.tracePoints, S = plan.stepCount, W = plan.stepWidth, T = plan.totalWidth;
+    if (plan.tracePoints < 1 || plan.stepCount < 1 || !positive(W) || !positive(T) || !positive(plan.bucketSpacing) ||
+        !positive(plan.binWidth))
+        return;
+    R_ = plan.bucketSpacing / plan.binWidth;
+    rho_ = W * S / T;
+    B_ = N / S * rho_;
+    E_ = (rho_ - 1.0) * T * 0.5 / plan.bucketSpacing;
+    usableHalf_ = W / plan.binWidth * 0.5;
+    z_ = plan.recordLength > 0 ? double(plan.fftLength) / plan.recordLength : 0.0;
+    valid_ = positive(R_) && positive(B_) && std::isfinite(E_) && positive(usableHalf_);
+    if (!valid_) return;
+    if (plan.shape != nullptr) {
+        const SpanRef all = plan.shape->wholeSpan();
+        shapeValid_ = all.layout == kLayoutReals && all.count >= kShapeTablePoints && positive(z_);
+        if (shapeValid_)
+            for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = 10.0 * support::flooredLog10(all.first[i]);
+    }
+}
+
+} // namespace tarvik
