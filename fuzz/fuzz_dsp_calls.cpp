@@ -449,8 +449,10 @@ template <class T> struct Array {
 
 // ---------------------------------------------------------------- calls
 
-// Work above which a call is skipped (the loops are bounded, only slow).
-constexpr double kWorkLimit = 2e7;
+// Work above which a call is skipped (the loops are bounded, only slow),
+// and the work all calls of one input may take together.
+constexpr double kWorkLimit = 1e7;
+constexpr double kWorkPerInput = 2.5e7;
 
 struct Calls {
     Input &in;
@@ -505,6 +507,14 @@ struct Calls {
         return 0;
     }
     static double points(const dsp_object *v) { return double(dsp::pointCount(v)); }
+    // True when a call of this much work is to be skipped; else its work is
+    // counted against the input's budget.
+    double workLeft = kWorkPerInput;
+    bool heavy(double work) {
+        if (work > kWorkLimit || work > workLeft) return true;
+        workLeft -= work;
+        return false;
+    }
 
     int run(int op);
     int runResampler(int op);
@@ -626,7 +636,7 @@ int Calls::run(int op) {
         // dsp_init would leak an owned buffer: the caller releases it first.
         if (f == dsp_init && v->allocated > 0) dsp_destroy(v);
         // The product of n linear factors takes n² steps.
-        if (f == dspi_pztoc && points(v) * points(v) > kWorkLimit) return 0;
+        if (f == dspi_pztoc && heavy(points(v) * points(v))) return 0;
         return f(v);
     }
     case kBinaryTable: {
@@ -736,7 +746,7 @@ int Calls::run(int op) {
     }
     case kPmul: {
         dsp_object *a = rec(), *b = rec(), *o = rec();
-        if (points(a) * points(b) > kWorkLimit) return 0;
+        if (heavy(points(a) * points(b))) return 0;
         return dspb_pmul(a, b, o);
     }
     case kScale: {
@@ -769,7 +779,7 @@ int Calls::run(int op) {
     case kUnwrapWnd: {
         dsp_object *v = rec();
         const int window = in.count();
-        if (points(v) * double(window > 0 ? window : 1) > kWorkLimit) return 0;
+        if (heavy(points(v) * double(window > 0 ? window : 1))) return 0;
         return dspi_unwrap_wnd(v, window);
     }
     case kEdge: {
@@ -844,7 +854,7 @@ int Calls::run(int op) {
     case kRsmpCos: {
         dsp_object *v = rec(), *coef = rec();
         preset(v, {coef});
-        if (points(v) * points(coef) > kWorkLimit) return skip();
+        if (heavy(points(v) * points(coef))) return skip();
         return in.flag() ? dspc_rsmp_cos(v, coef) : dspc_rsmp_pcos(v, coef);
     }
     case kFft: {
@@ -905,7 +915,7 @@ int Calls::run(int op) {
     }
     case kWindowCos: {
         dsp_object *v = rec(), *coef = rec();
-        if (points(v) * points(coef) > kWorkLimit) return 0;
+        if (heavy(points(v) * points(coef))) return 0;
         return dspi_window_cos(v, coef);
     }
     case kWindowShapes: {
@@ -957,13 +967,13 @@ int Calls::run(int op) {
     }
     case kFilterFir: {
         dsp_object *a = rec(), *o = rec(), *taps = rec(), *h = recOrNull();
-        if (points(a) * points(taps) > kWorkLimit) return 0;
+        if (heavy(points(a) * points(taps))) return 0;
         return dspd_fir(a, o, taps, h);
     }
     case kFilterSfir: {
         dsp_object *a = rec(), *o = rec(), *half = rec(), *h = recOrNull();
         const int odd = in.code(2), anti = in.code(2);
-        if (points(a) * points(half) * 2 > kWorkLimit) return 0;
+        if (heavy(points(a) * points(half) * 2)) return 0;
         return dspd_sfir(a, o, half, odd, anti, h);
     }
     case kFilterHw: {
@@ -983,7 +993,7 @@ int Calls::run(int op) {
         preset(o, {a, kernel, h});
         const int mode = in.code(2);
         const double step = in.value();
-        if (points(o) * points(kernel) > kWorkLimit || points(a) * points(kernel) > kWorkLimit) return skip();
+        if (heavy((points(o) + points(a)) * points(kernel))) return skip();
         return dspd_rsmp(a, o, mode, kernel, step, h);
     }
     case kRsmp2: {
@@ -991,7 +1001,7 @@ int Calls::run(int op) {
         preset(o, {a, h});
         const int mode = in.code(2), type = in.code(6);
         const double step = in.value();
-        if (points(o) * 13 > kWorkLimit) return skip();
+        if (heavy(points(o) * 13)) return skip();
         return dspd_rsmp2(a, o, mode, type, step, h);
     }
     case kHist: {
@@ -1074,7 +1084,7 @@ int Calls::runResampler(int op) {
         dsp_object *a = arg(false), *o = arg(false), *scratch = arg(true);
         preset(o, {a, scratch, &r.c.halving, &r.c.prefilter, &r.c.kernel, &r.s.prefilter_history,
                    &r.s.kernel_history, &r.s.final_history, &r.s.final_phase});
-        if (points(o) * 64 > kWorkLimit || points(a) * 64 > kWorkLimit) return skip();
+        if (heavy((points(o) + points(a)) * 64)) return skip();
         // At most a few hundred halvings (each a bounded filter pass).
         if (r.c.halvings > 300) return skip();
         rc = dsph_rsmp(a, o, scratch, &r.c, op == 4 ? &r.s : nullptr);
@@ -1277,7 +1287,7 @@ int Calls::runPlain(int op) {
         const int w = op == 17 ? 2 : 1;
         Array<double> a(in, int64_t(w) * n), out(int64_t(w) * n);
         double work = double(n) * double(width > 0 ? width : 1);
-        if (work > kWorkLimit) return 0;
+        if (heavy(work)) return 0;
         const int rc = op == 17 ? vfpd_SmoothCpx(a.p, out.p, n, start, end, width)
                                 : vfpd_Smooth(a.p, out.p, n, start, end, width, in.count());
         require(rc >= -1 && rc <= n, "smoothing result");
