@@ -108,6 +108,13 @@ struct Rig {
         }
     }
 
+    // The blocks as filled through the chunk's deposit, which keeps the
+    // header and decides whether block B is present.
+    void depositFilled(const int *header, bool paired) {
+        const std::vector<double> a = tarviktest::values(chunk.blockA), b = tarviktest::values(chunk.blockB);
+        chunk.deposit(a.data(), header, paired ? b.data() : nullptr, chunk.blockA.points(), true, paired);
+    }
+
     // One acquisition: block A at step s (and block B at step s + 1 when
     // paired), processed at step index k.
     void acquire(int s, int k, bool paired = false, bool inverted = false, double offsetA = 0.0,
@@ -118,6 +125,7 @@ struct Rig {
         chunk.header.copyFrom(header);
         record(chunk.blockA, stepCentre(s), offsetA, inverted, s);
         if (paired) record(chunk.blockB, stepCentre(s + 1), offsetB, inverted, s + 1);
+        depositFilled(header, paired);
         chunk.prepare(fs());
         chunk.stepIndex = k;
         proc.processChunk(chunk, trace);
@@ -446,7 +454,7 @@ TEST(ChunkProc, IfCorrectionFlattensTheNoiseFloor) {
         for (int f = 0; f < needed; ++f) {
             shapedNoise(rig.chunk.blockA, offsets[0]);
             if (paired) shapedNoise(rig.chunk.blockB, offsets[1]);
-            rig.chunk.header.copyFrom(header);
+            rig.depositFilled(header, paired);
             rig.chunk.prepare(rig.fs());
             rig.chunk.stepIndex = 1;
             rig.proc.processChunk(rig.chunk, rig.trace);
