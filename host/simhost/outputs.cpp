@@ -80,7 +80,7 @@ bool writeTraceSvg(std::FILE *out, const TracePlot &t) {
     p.caption = t.caption;
     p.xLabel = "frequency";
     p.xUnit = "Hz";
-    p.yLabel = "level (dB)";
+    p.yLabel = "level (dB re amplitude 1)";
     p.x = t.frequency;
     p.y.assign(t.level.begin(), t.level.end());
     p.ySpan = 100;
@@ -104,6 +104,7 @@ bool writeWaterfallSvg(std::FILE *out, const WaterfallPlot &w) {
     p.xUnit = "Hz";
     p.rowLabel = w.sweepsPerRow > 1 ? "sweep (each row the highest of " + std::to_string(w.sweepsPerRow) + ")"
                                     : "sweep";
+    p.valueLabel = "level (dB re amplitude 1)";
     p.x = w.frequency;
     for (const auto &row : w.rows) p.rows.emplace_back(row.begin(), row.end());
     p.firstRow = w.sweepsPerRow > 1 ? 1 + (w.sweepsPerRow - 1) / 2.0 : 1;

@@ -374,15 +374,16 @@ void Session::printSummary() const {
     }
     const double processing = std::max(wallSeconds_ - sourceSeconds_, 1e-9);
     const double perSweep = sweeps_ > 0 ? wallSeconds_ / sweeps_ : 0;
-    std::fprintf(f, "sweep     %s, %s each (%s of it %s); real-time factor %.2f\n",
-                 plural(sweeps_, "sweep", "sweeps").c_str(), seconds(perSweep).c_str(),
+    const std::string timing = sweeps_ == 1 ? "1 sweep in " + seconds(perSweep)
+                                            : std::to_string(sweeps_) + " sweeps, " + seconds(perSweep) + " each";
+    std::fprintf(f, "sweep     %s (%s of it %s); real-time factor %.2f\n", timing.c_str(),
                  seconds(sweeps_ > 0 ? sourceSeconds_ / sweeps_ : 0).c_str(),
                  replaying_ ? "reading the recording" : "simulating the receiver", sampleSeconds_ / processing);
     std::fprintf(f, "          (%s of samples measured in %s; above 1 is faster than they arrive)\n",
                  seconds(sampleSeconds_).c_str(), seconds(processing).c_str());
     std::string files;
-    for (const std::string &w : written_) files += "  " + w;
-    std::fprintf(f, "files    %s\n", files.c_str());
+    for (const std::string &w : written_) files += (files.empty() ? "" : "  ") + w;
+    std::fprintf(f, "files     %s\n", files.c_str());
 }
 
 int Session::run() {

@@ -34,8 +34,8 @@ foreach(line "^simhost: simulated receiver, 1 tone: 101 MHz at -20.00 dB"
              "\nsettings  centre 100 MHz, span 5 MHz, RBW 50 kHz, 137 points"
              "\nplan      record length [0-9]+ samples"
              "\npeak      100.993 MHz at -20.0"
-             "\nsweep     1 sweep, "
-             "\nfiles      out/trace.csv  out/trace.svg\n$")
+             "\nsweep     1 sweep in "
+             "\nfiles     out/trace.csv  out/trace.svg\n$")
   expect_match("${out}" "${line}")
 endforeach()
 foreach(file trace.csv trace.svg)

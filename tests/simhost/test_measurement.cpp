@@ -149,7 +149,7 @@ TEST(Measurement, SummaryShowsPlanPeakAndTiming) {
     Result r;
     measure("summary", {}, &r);
     for (const char *text : {"record length 91 samples", "FFT length 128", "6 steps of 859.766 kHz",
-                             "peak      100.993 MHz at -20.0", "1 sweep, ", "real-time factor",
+                             "peak      100.993 MHz at -20.0", "1 sweep in ", "real-time factor",
                              "trace.csv", "trace.svg"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
 }

@@ -214,7 +214,7 @@ TEST(Plots, TracePlotIsWellFormedAndMarksTheHighestPoint) {
     EXPECT_TRUE(hasText(svg, level)) << level;
     EXPECT_TRUE(hasText(svg, "Highest peak"));
     EXPECT_TRUE(hasText(svg, "frequency (MHz)"));
-    EXPECT_TRUE(hasText(svg, "level (dB)"));
+    EXPECT_TRUE(hasText(svg, "level (dB re amplitude 1)"));
     EXPECT_TRUE(hasText(svg, "RBW 20 kHz"));
     EXPECT_TRUE(hasText(svg, "Centre 433.92 MHz"));
     int circles = 0, lines = 0;
