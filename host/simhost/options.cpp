@@ -14,6 +14,8 @@ namespace {
 
 const char *const kDetectors[] = {"peak", "sample", "negpeak", "average", "normal"};
 const char *const kAverages[] = {"db", "power", "voltage"};
+const char *const kCsvForms[] = {"trace", "rtl_power"};             // CsvForm order
+const char *const kIqFormats[] = {"vector", "cf32", "cs16", "cu8"}; // IqFormat order after Auto
 
 // A finite number, all of the text; false otherwise.
 bool readNumber(const std::string &text, double *value, size_t *end) {
@@ -60,16 +62,17 @@ bool readCount(const std::string &text, long lo, long hi, int *value) {
     return true;
 }
 
-int indexOf(const std::string &name, const char *const *names, int count) {
-    for (int i = 0; i < count; ++i)
-        if (name == names[i]) return i;
-    return -1;
-}
-
-std::string choices(const char *const *names, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += std::string(i ? "|" : "") + names[i];
-    return s;
+// A value out of a list of names: its index in *index, or the message.
+template <size_t N> std::string choose(const std::string &v, const char *const (&names)[N], int *index) {
+    std::string list;
+    for (size_t i = 0; i < N; ++i) {
+        if (v == names[i]) {
+            *index = int(i);
+            return "";
+        }
+        list += std::string(i ? "|" : "") + names[i];
+    }
+    return "expected " + list + ", got '" + v + "'";
 }
 
 // One option: its name, whether it takes a value, and what it does with
@@ -79,6 +82,14 @@ struct Option {
     bool takesValue;
     std::function<std::string(Options &, const std::string &)> apply;
 };
+
+// An option without a value.
+Option flag(const char *name, void (*set)(Options &)) {
+    return {name, false, [set](Options &o, const std::string &) {
+                set(o);
+                return std::string();
+            }};
+}
 
 std::string positiveHz(const std::string &v, double *field) {
     double f = 0;
@@ -90,8 +101,7 @@ std::string positiveHz(const std::string &v, double *field) {
 
 std::string count(const std::string &v, long lo, long hi, int *field) {
     if (!readCount(v, lo, hi, field))
-        return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got '" + v +
-               "'";
+        return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got '" + v + "'";
     return "";
 }
 
@@ -120,45 +130,22 @@ const std::vector<Option> &optionTable() {
         {"points", true,
          [](Options &o, const std::string &v) { return count(v, 10, kMaxTracePoints, &o.settings.tracePoints); }},
         {"detector", true,
-         [](Options &o, const std::string &v) {
-             const int k = indexOf(v, kDetectors, 5);
-             if (k < 0) return "expected " + choices(kDetectors, 5) + ", got '" + v + "'";
-             o.settings.detector = k;
-             return std::string();
-         }},
+         [](Options &o, const std::string &v) { return choose(v, kDetectors, &o.settings.detector); }},
         {"average", true,
-         [](Options &o, const std::string &v) {
-             const int k = indexOf(v, kAverages, 3);
-             if (k < 0) return "expected " + choices(kAverages, 3) + ", got '" + v + "'";
-             o.settings.averageType = k;
-             return std::string();
-         }},
-        {"sample-rate", true,
-         [](Options &o, const std::string &v) {
-             o.sampleRateGiven = true;
-             return positiveHz(v, &o.settings.sampleRate);
-         }},
+         [](Options &o, const std::string &v) { return choose(v, kAverages, &o.settings.averageType); }},
+        {"sample-rate", true, [](Options &o, const std::string &v) { return positiveHz(v, &o.settings.sampleRate); }},
         {"frames", true,
          [](Options &o, const std::string &v) { return count(v, 1, 10000, &o.settings.framesPerStep); }},
         {"averages", true,
          [](Options &o, const std::string &v) { return count(v, 1, 10000, &o.settings.framesAveraged); }},
-        {"paired", false,
-         [](Options &o, const std::string &) {
-             o.settings.pairedSteps = 1;
-             return std::string();
-         }},
-        {"centre-single-step", false,
-         [](Options &o, const std::string &) {
-             o.settings.centreSingleStep = 1;
-             return std::string();
-         }},
+        flag("paired", [](Options &o) { o.settings.pairedSteps = 1; }),
+        flag("centre-single-step", [](Options &o) { o.settings.centreSingleStep = 1; }),
         {"tone", true,
          [](Options &o, const std::string &v) {
              const size_t colon = v.find(':', 1); // not the sign of a negative offset
              HostTone t = {0.0, kDefaultToneLevel};
              const std::string offset = v.substr(0, colon);
-             if (!readHz(offset, &t.frequency))
-                 return "expected OFFSET_HZ[:LEVEL_DB] (e.g. 1.2M:-30), got '" + v + "'";
+             if (!readHz(offset, &t.frequency)) return "expected OFFSET_HZ[:LEVEL_DB] (e.g. 1.2M:-30), got '" + v + "'";
              if (colon != std::string::npos && !readPlain(v.substr(colon + 1), &t.level))
                  return "expected a level in dB after the colon, got '" + v + "'";
              o.tones.push_back(t);
@@ -166,16 +153,8 @@ const std::vector<Option> &optionTable() {
          }},
         {"noise", true, [](Options &o, const std::string &v) { return decibels(v, &o.noiseDensity); }},
         {"if-tilt", true, [](Options &o, const std::string &v) { return decibels(v, &o.ifTilt); }},
-        {"no-if-correction", false,
-         [](Options &o, const std::string &) {
-             o.ifCorrection = false;
-             return std::string();
-         }},
-        {"no-tone-search", false,
-         [](Options &o, const std::string &) {
-             o.toneSearch = false;
-             return std::string();
-         }},
+        flag("no-if-correction", [](Options &o) { o.ifCorrection = false; }),
+        flag("no-tone-search", [](Options &o) { o.toneSearch = false; }),
         {"sweeps", true, [](Options &o, const std::string &v) { return count(v, 1, 1000000, &o.sweeps); }},
         {"out", true,
          [](Options &o, const std::string &v) {
@@ -185,10 +164,10 @@ const std::vector<Option> &optionTable() {
          }},
         {"csv", true,
          [](Options &o, const std::string &v) {
-             if (v == "trace") o.csv = CsvForm::Trace;
-             else if (v == "rtl_power") o.csv = CsvForm::RtlPower;
-             else return "expected trace|rtl_power, got '" + v + "'";
-             return std::string();
+             int k = 0;
+             const std::string why = choose(v, kCsvForms, &k);
+             o.csv = CsvForm(k);
+             return why;
          }},
         {"iq", true,
          [](Options &o, const std::string &v) {
@@ -198,24 +177,14 @@ const std::vector<Option> &optionTable() {
          }},
         {"iq-format", true,
          [](Options &o, const std::string &v) {
-             if (v == "vector") o.iqFormat = IqFormat::Vector;
-             else if (v == "cf32") o.iqFormat = IqFormat::Cf32;
-             else if (v == "cs16") o.iqFormat = IqFormat::Cs16;
-             else if (v == "cu8") o.iqFormat = IqFormat::Cu8;
-             else return "expected vector|cf32|cs16|cu8, got '" + v + "'";
-             return std::string();
+             int k = 0;
+             const std::string why = choose(v, kIqFormats, &k);
+             o.iqFormat = IqFormat(k + 1);
+             return why;
          }},
         {"iq-rate", true, [](Options &o, const std::string &v) { return positiveHz(v, &o.iqRate); }},
-        {"help", false,
-         [](Options &o, const std::string &) {
-             o.help = true;
-             return std::string();
-         }},
-        {"version", false,
-         [](Options &o, const std::string &) {
-             o.version = true;
-             return std::string();
-         }},
+        flag("help", [](Options &o) { o.help = true; }),
+        flag("version", [](Options &o) { o.version = true; }),
     };
     return table;
 }
@@ -333,13 +302,9 @@ const char *formatName(IqFormat format) {
     }
 }
 
-const char *detectorName(int detector) {
-    return detector >= 0 && detector < 5 ? kDetectors[detector] : "?";
-}
+const char *detectorName(int detector) { return detector >= 0 && detector < 5 ? kDetectors[detector] : "?"; }
 
-const char *averageName(int averageType) {
-    return averageType >= 0 && averageType < 3 ? kAverages[averageType] : "?";
-}
+const char *averageName(int averageType) { return averageType >= 0 && averageType < 3 ? kAverages[averageType] : "?"; }
 
 const char *usageText() {
     return "usage: simhost [OPTION]...\n"

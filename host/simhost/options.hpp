@@ -17,10 +17,9 @@ struct Options {
     HostSettings settings = hostStartupSettings();
     double centre = 100e6; // Hz, for the labels of the outputs only
     bool spanGiven = false;
-    bool sampleRateGiven = false;
 
     // The simulated receiver.
-    std::vector<HostTone> tones; // offsets from the centre; one default tone when none is given
+    std::vector<HostTone> tones;  // offsets from the centre; one default tone when none is given
     double noiseDensity = -130.0; // dB per Hz
     double ifTilt = 0.0;          // dB per MHz of IF offset
     bool ifCorrection = true;     // with --if-tilt: correct it

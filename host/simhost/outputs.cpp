@@ -54,7 +54,8 @@ bool writeTraceCsv(std::FILE *out, const std::vector<double> &frequency, const s
 bool writeRtlPowerLine(std::FILE *out, std::time_t when, const std::vector<double> &frequency,
                        const std::vector<float> &level, long long samples) {
     if (frequency.empty()) return true;
-    const double step = frequency.size() > 1 ? (frequency.back() - frequency.front()) / double(frequency.size() - 1) : 0;
+    const double step =
+        frequency.size() > 1 ? (frequency.back() - frequency.front()) / double(frequency.size() - 1) : 0;
     const double low = frequency.front();
     const double high = low + step * double(frequency.size());
     std::tm parts{};
@@ -74,42 +75,50 @@ size_t highestPoint(const std::vector<float> &level) {
     return best;
 }
 
-bool writeTraceSvg(std::FILE *out, const TracePlot &t) {
-    plot::LinePlot p;
-    p.title = t.title;
-    p.caption = t.caption;
+namespace {
+
+const char *const kLevelLabel = "level (dB re amplitude 1)";
+
+// What both plots share: title, caption, the frequency axis in Hz with its
+// prefix, the page height.
+template <typename Plot> void frame(Plot &p, const std::string &title, const std::vector<std::string> &caption) {
+    p.title = title;
+    p.caption = caption;
     p.xLabel = "frequency";
     p.xUnit = "Hz";
-    p.yLabel = "level (dB re amplitude 1)";
+    p.height = 560;
+}
+
+} // namespace
+
+bool writeTraceSvg(std::FILE *out, const TracePlot &t) {
+    plot::LinePlot p;
+    frame(p, t.title, t.caption);
+    p.yLabel = kLevelLabel;
     p.x = t.frequency;
     p.y.assign(t.level.begin(), t.level.end());
     p.ySpan = 100;
-    p.height = 560;
     p.markerTitle = "Highest peak";
     p.markerXHeading = "frequency";
     p.markerYHeading = "level";
     if (!t.level.empty()) {
         const size_t j = highestPoint(t.level);
-        p.markers.push_back({t.frequency[j], double(t.level[j]), frequencyText(t.frequency[j], t.resolution),
-                             levelText(t.level[j])});
+        p.markers.push_back(
+            {t.frequency[j], double(t.level[j]), frequencyText(t.frequency[j], t.resolution), levelText(t.level[j])});
     }
     return plot::writeSvg(out, p);
 }
 
 bool writeWaterfallSvg(std::FILE *out, const WaterfallPlot &w) {
     plot::Waterfall p;
-    p.title = w.title;
-    p.caption = w.caption;
-    p.xLabel = "frequency";
-    p.xUnit = "Hz";
-    p.rowLabel = w.sweepsPerRow > 1 ? "sweep (each row the highest of " + std::to_string(w.sweepsPerRow) + ")"
-                                    : "sweep";
-    p.valueLabel = "level (dB re amplitude 1)";
+    frame(p, w.title, w.caption);
+    p.rowLabel =
+        w.sweepsPerRow > 1 ? "sweep (each row the highest of " + std::to_string(w.sweepsPerRow) + ")" : "sweep";
+    p.valueLabel = kLevelLabel;
     p.x = w.frequency;
     for (const auto &row : w.rows) p.rows.emplace_back(row.begin(), row.end());
     p.firstRow = w.sweepsPerRow > 1 ? 1 + (w.sweepsPerRow - 1) / 2.0 : 1;
     p.rowStep = w.sweepsPerRow;
-    p.height = 560;
     return plot::writeSvg(out, p);
 }
 

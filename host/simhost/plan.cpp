@@ -24,8 +24,10 @@ PlanView viewPlan(const HostSweepResult &r, const std::vector<double> &tunes, co
     v.steps = r.steps;
     // Neighbouring steps lie one step width apart; a single step covers the
     // whole width of the trace points.
-    if (tunes.size() >= 2) v.stepWidth = tunes[1] - tunes[0];
-    else v.stepWidth = asked.tracePoints > 1 ? asked.span * asked.tracePoints / (asked.tracePoints - 1) : asked.span;
+    if (tunes.size() >= 2)
+        v.stepWidth = tunes[1] - tunes[0];
+    else
+        v.stepWidth = asked.tracePoints > 1 ? asked.span * asked.tracePoints / (asked.tracePoints - 1) : asked.span;
     // The record is as long as the window needs for the RBW: N = sample
     // rate x (3 dB width in natural bins) / RBW. A plan that cannot make
     // such a record doubles or halves the RBW until it can. The window is

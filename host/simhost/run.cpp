@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -38,6 +39,7 @@ constexpr int kWaterfallRows = 1000;
 // The trace buffer: every point the sequencer can deliver.
 constexpr int kTraceCapacity = 2048;
 constexpr int kIfResponseId = 1;
+constexpr uint64_t kReceiverSeed = 20240501u; // the same noise and tone phases in every run
 constexpr double kTwoPi = 6.283185307179586476925;
 
 struct LoopDeleter {
@@ -85,10 +87,20 @@ std::string hz(double f) {
 
 std::string seconds(double s) {
     char text[32];
-    if (s >= 1) std::snprintf(text, sizeof text, "%.2f s", s);
-    else if (s >= 1e-3) std::snprintf(text, sizeof text, "%.2f ms", s * 1e3);
-    else std::snprintf(text, sizeof text, "%.1f \u00b5s", s * 1e6);
+    if (s >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", s);
+    else if (s >= 1e-3)
+        std::snprintf(text, sizeof text, "%.2f ms", s * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f \u00b5s", s * 1e6);
     return text;
+}
+
+// The widest span one step covers: the width of the trace points (their
+// count over a span one point shorter) within the usable part of the
+// sample rate.
+double widestSingleStepSpan(const HostSettings &s) {
+    return s.sampleRate * s.usablePercent / 100 * (s.tracePoints - 1) / s.tracePoints;
 }
 
 std::string plural(long long n, const char *one, const char *many) {
@@ -147,13 +159,8 @@ bool Session::openRecording() {
     if (!replay_.recording.open(o_.iqFile, o_.iqFormat, o_.iqRate, &error)) return complain(error);
     replaying_ = true;
     o_.settings.sampleRate = replay_.recording.sampleRate();
-    if (!o_.spanGiven) {
-        // The widest span one step covers: the trace points' width (a point
-        // count over a span one point shorter) within the usable width.
-        const HostSettings &s = o_.settings;
-        const double usable = s.sampleRate * s.usablePercent / 100;
-        o_.settings.span = usable * (s.tracePoints - 1) / s.tracePoints * (1 - 1e-9);
-    }
+    // A hair narrower, so that rounding cannot make it two steps.
+    if (!o_.spanGiven) o_.settings.span = widestSingleStepSpan(o_.settings) * (1 - 1e-9);
     return true;
 }
 
@@ -176,18 +183,18 @@ int Session::configure() {
     diagCheckConfig(&steps);
     if (replaying_ && steps != 1) {
         const HostSettings &s = o_.settings;
-        const double widest = s.sampleRate * s.usablePercent / 100 * (s.tracePoints - 1) / s.tracePoints;
         std::fprintf(err_,
                      "simhost: --iq: a span of %s needs %d frequency steps; a recording is one step: "
                      "at %s a span of at most %s\n",
-                     hz(s.span).c_str(), steps, hz(s.sampleRate).c_str(), hz(std::floor(widest)).c_str());
+                     hz(s.span).c_str(), steps, hz(s.sampleRate).c_str(),
+                     hz(std::floor(widestSingleStepSpan(s))).c_str());
         return 2;
     }
     if (replaying_) {
         source_.context = &replay_;
         source_.fill = fillFromRecording;
     } else {
-        hostReceiverInit(&receiver_, o_.tones.data(), int(o_.tones.size()), o_.noiseDensity, o_.ifTilt, 20240501u);
+        hostReceiverInit(&receiver_, o_.tones.data(), int(o_.tones.size()), o_.noiseDensity, o_.ifTilt, kReceiverSeed);
         source_ = hostReceiverSource(&receiver_);
     }
     frequency_ = pointFrequencies(o_.centre, o_.settings.span, o_.settings.tracePoints);
@@ -231,7 +238,8 @@ void Session::keepSweep(const std::vector<float> &trace, const HostSweepResult &
     sourceSeconds_ += r.sourceSeconds;
     samplesPerSweep_ = (long long)r.blocks * r.recordLength;
     sampleSeconds_ += r.sampleRate > 0 ? double(samplesPerSweep_) / r.sampleRate : 0;
-    if (rtl_ != nullptr) rtlOk_ = writeRtlPowerLine(rtl_, std::time(nullptr), frequency_, last_, samplesPerSweep_) && rtlOk_;
+    if (rtl_ != nullptr)
+        rtlOk_ = writeRtlPowerLine(rtl_, std::time(nullptr), frequency_, last_, samplesPerSweep_) && rtlOk_;
     if (o_.sweeps < 2) return;
     if (rowFill_ == 0 || rowFill_ == sweepsPerRow_) {
         rows_.push_back(last_);
@@ -258,12 +266,12 @@ bool Session::sweepAll() {
                                  plural(sweeps_, "sweep", "sweeps").c_str());
                     break;
                 }
-                return complain("the recording is too short for one sweep: " +
-                                std::to_string(replay_.recording.samplesRead()) + " samples, a block needs " +
-                                std::to_string(r.recordLength));
+                return complain(
+                    "the recording is too short for one sweep: " + std::to_string(replay_.recording.samplesRead()) +
+                    " samples, a block needs " + std::to_string(r.recordLength));
             }
-            return complain("sweep " + std::to_string(k + 1) + " did not complete (" +
-                            std::to_string(r.requests) + " requests)");
+            return complain("sweep " + std::to_string(k + 1) + " did not complete (" + std::to_string(r.requests) +
+                            " requests)");
         }
         if (k == 0) {
             tunes.resize(size_t(std::min(r.tuneCount, int(tunes.size()))));
@@ -291,7 +299,8 @@ std::vector<std::string> Session::caption() const {
         source = "Simulated receiver: " + plural(long(o_.tones.size()), "tone", "tones") + ", noise " +
                  levelText(o_.noiseDensity) + "/Hz";
         if (o_.ifTilt != 0.0)
-            source += ", IF tilt " + levelText(o_.ifTilt) + "/MHz" + (s.ifCorrection ? " (corrected)" : " (uncorrected)");
+            source +=
+                ", IF tilt " + levelText(o_.ifTilt) + "/MHz" + (s.ifCorrection ? " (corrected)" : " (uncorrected)");
     }
     lines.push_back(source + dot + "sample rate " + hz(plan_.sampleRate) + dot + "record " +
                     std::to_string(plan_.recordLength) + " samples, FFT " + std::to_string(plan_.fftLength) + ", " +
@@ -351,15 +360,14 @@ void Session::printSummary() const {
     } else {
         std::string tones;
         for (const HostTone &t : o_.tones)
-            tones += (tones.empty() ? "" : ", ") + hz(o_.centre + t.frequency) + " at " +
-                     levelText(t.level);
+            tones += (tones.empty() ? "" : ", ") + hz(o_.centre + t.frequency) + " at " + levelText(t.level);
         std::fprintf(f, "simhost: simulated receiver, %s: %s; noise %s/Hz\n",
                      plural(long(o_.tones.size()), "tone", "tones").c_str(), tones.c_str(),
                      levelText(o_.noiseDensity).c_str());
     }
     std::fprintf(f, "settings  centre %s, span %s, RBW %s, %d points, %s detector, %s averaging\n",
-                 hz(o_.centre).c_str(), hz(s.span).c_str(), rbwText().c_str(), s.tracePoints,
-                 detectorName(s.detector), averageName(s.averageType));
+                 hz(o_.centre).c_str(), hz(s.span).c_str(), rbwText().c_str(), s.tracePoints, detectorName(s.detector),
+                 averageName(s.averageType));
     std::fprintf(f, "          sample rate %s, %s, %s%s%s\n", hz(plan_.sampleRate).c_str(),
                  plural(s.framesPerStep, "frame per step", "frames per step").c_str(),
                  plural(s.framesAveraged, "frame averaged", "frames averaged").c_str(),
@@ -427,8 +435,7 @@ int run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err) {
         return std::fflush(out) == 0 ? 0 : 1;
     }
     if (options.version) {
-        std::fprintf(out, "simhost %s (libtarvik %s, libdsp %d)\n", SIMHOST_VERSION, SIMHOST_VERSION,
-                     dsp_version());
+        std::fprintf(out, "simhost %s (libtarvik %s, libdsp %d)\n", SIMHOST_VERSION, SIMHOST_VERSION, dsp_version());
         return std::fflush(out) == 0 ? 0 : 1;
     }
     Session session(std::move(options), out, err);

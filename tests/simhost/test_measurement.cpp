@@ -25,8 +25,9 @@ TEST(Measurement, RowsAreThePlansPointsAtCentrePlusOffset) {
     for (const Plan &p : plans) {
         SCOPED_TRACE(p.points);
         Result r;
-        const Trace t = measure("rows", {"--centre", std::to_string(p.centre), "--span", std::to_string(p.span),
-                                         "--points", std::to_string(p.points), "--tone", "100k:-30"},
+        const Trace t = measure("rows",
+                                {"--centre", std::to_string(p.centre), "--span", std::to_string(p.span), "--points",
+                                 std::to_string(p.points), "--tone", "100k:-30"},
                                 &r);
         EXPECT_EQ(t.header, "frequency_hz,level_db");
         ASSERT_EQ(int(t.frequency.size()), p.points);
@@ -148,9 +149,9 @@ TEST(Measurement, AdjustedSettingsAreReported) {
 TEST(Measurement, SummaryShowsPlanPeakAndTiming) {
     Result r;
     measure("summary", {}, &r);
-    for (const char *text : {"record length 91 samples", "FFT length 128", "6 steps of 859.766 kHz",
-                             "peak      100.993 MHz at -20.0", "1 sweep in ", "real-time factor",
-                             "trace.csv", "trace.svg"})
+    for (const char *text :
+         {"record length 91 samples", "FFT length 128", "6 steps of 859.766 kHz", "peak      100.993 MHz at -20.0",
+          "1 sweep in ", "real-time factor", "trace.csv", "trace.svg"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
 }
 

@@ -146,9 +146,26 @@ TEST(Options, HelpAndVersion) {
     const simtest::Result help = simtest::runSimhost({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.err.empty());
-    for (const char *name : {"--centre", "--span", "--rbw", "--points", "--detector", "--average", "--sample-rate",
-                             "--frames", "--averages", "--paired", "--centre-single-step", "--tone", "--noise",
-                             "--if-tilt", "--sweeps", "--out", "--csv", "--iq", "--iq-format", "--iq-rate",
+    for (const char *name : {"--centre",
+                             "--span",
+                             "--rbw",
+                             "--points",
+                             "--detector",
+                             "--average",
+                             "--sample-rate",
+                             "--frames",
+                             "--averages",
+                             "--paired",
+                             "--centre-single-step",
+                             "--tone",
+                             "--noise",
+                             "--if-tilt",
+                             "--sweeps",
+                             "--out",
+                             "--csv",
+                             "--iq",
+                             "--iq-format",
+                             "--iq-rate",
                              "--version"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
     const simtest::Result version = simtest::runSimhost({"--version"});

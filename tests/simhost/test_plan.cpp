@@ -25,8 +25,8 @@ TEST(PlanView, MatchesTheSequencersPlan) {
         {"one step", 1e6, 10e3, 2.5e6, 101},
         {"fine", 2e6, 3e3, 2.5e6, 401},
         {"padding passes a power of two", 5e6, 19e3, 2.5e6, 137}, // N 240, 1.2 N 288
-        {"RBW raised", 5e6, 40.0, 2.5e6, 137},   // N beyond the bound
-        {"RBW lowered", 5e6, 3e6, 2.5e6, 137},   // N below 5
+        {"RBW raised", 5e6, 40.0, 2.5e6, 137},                    // N beyond the bound
+        {"RBW lowered", 5e6, 3e6, 2.5e6, 137},                    // N below 5
         {"RBW lowered twice", 5e6, 9e6, 10e6, 51},
     };
     HostLoop *loop = hostLoopCreate(32768);

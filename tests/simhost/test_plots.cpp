@@ -76,11 +76,15 @@ private:
                 const std::string e = s_.substr(i_ + 1, end - i_ - 1);
                 static const std::map<std::string, char> named = {
                     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-                if (named.count(e)) *out += named.at(e);
-                else if (e.size() > 1 && e[0] == '#' && e.find_first_not_of("0123456789", 1) == std::string::npos) *out += '?';
+                if (named.count(e))
+                    *out += named.at(e);
+                else if (e.size() > 1 && e[0] == '#' && e.find_first_not_of("0123456789", 1) == std::string::npos)
+                    *out += '?';
                 else if (e.size() > 2 && e[0] == '#' && e[1] == 'x' &&
-                         e.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) *out += '?';
-                else return false;
+                         e.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+                    *out += '?';
+                else
+                    return false;
                 i_ = end + 1;
             } else {
                 *out += s_[i_++];
@@ -199,8 +203,8 @@ uint32_t crc(const std::string &s, size_t from, size_t n) {
 
 TEST(Plots, TracePlotIsWellFormedAndMarksTheHighestPoint) {
     const std::filesystem::path dir = simtest::workDir("plot");
-    const Result r = simtest::runSimhost({"--centre", "433.92M", "--span", "2M", "--rbw", "20k", "--tone",
-                                          "-312k:-17", "--tone", "500k:-60", "--out", dir.string()});
+    const Result r = simtest::runSimhost({"--centre", "433.92M", "--span", "2M", "--rbw", "20k", "--tone", "-312k:-17",
+                                          "--tone", "500k:-60", "--out", dir.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const simtest::Trace t = simtest::readTrace(dir / "trace.csv");
     const size_t j = t.highest();

@@ -77,7 +77,7 @@ TEST(Replay, RecordedToneShowsAtItsFrequencyAndLevel) {
         {"cs16", {"--iq-rate", "1M"}},
         {"cf32", {"--iq-rate", "1M"}},
         {"cu8", {"--iq-rate", "1M", "--sweeps", "2"}},
-        {"vec", {}},  // the rate from the vector's spacing
+        {"vec", {}}, // the rate from the vector's spacing
         {"txt", {"--iq-format", "vector", "--iq-rate", "1M"}},
         // A normal detector with a fine RBW puts the single step half a
         // point off the centre: the recording is shifted to match.
@@ -118,14 +118,14 @@ TEST(Replay, RecordingsThatCannotBeReplayed) {
         EXPECT_NE(r.out.find("2 sweeps"), std::string::npos) << r.out;
     }
     {
-        const Result r = simtest::runSimhost({"--iq", shortFile, "--iq-rate", "1M", "--rbw", "10k", "--out",
-                                              (dir / "o").string()});
+        const Result r =
+            simtest::runSimhost({"--iq", shortFile, "--iq-rate", "1M", "--rbw", "10k", "--out", (dir / "o").string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
     }
     {
-        const Result r = simtest::runSimhost({"--iq", shortFile, "--iq-rate", "1M", "--span", "1M", "--out",
-                                              (dir / "o").string()});
+        const Result r =
+            simtest::runSimhost({"--iq", shortFile, "--iq-rate", "1M", "--span", "1M", "--out", (dir / "o").string()});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("--iq"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("steps"), std::string::npos) << r.err;

@@ -67,16 +67,15 @@ std::string storedZlib(const std::string &raw) {
 } // namespace
 
 std::string palettePng(int width, int height, const std::vector<uint8_t> &pixels, const std::vector<uint8_t> &palette) {
-    if (width < 1 || height < 1 || width > 65536 || height > 65536 ||
-        pixels.size() != size_t(width) * size_t(height) || palette.empty() || palette.size() % 3 != 0 ||
-        palette.size() > 3 * 256)
+    if (width < 1 || height < 1 || width > 65536 || height > 65536 || pixels.size() != size_t(width) * size_t(height) ||
+        palette.empty() || palette.size() % 3 != 0 || palette.size() > 3 * 256)
         return std::string();
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;
     bigEndian32(header, uint32_t(width));
     bigEndian32(header, uint32_t(height));
-    header += char(8); // bit depth
-    header += char(3); // palette colour
+    header += char(8);              // bit depth
+    header += char(3);              // palette colour
     header += std::string(3, '\0'); // deflate, adaptive filtering, no interlace
     chunk(png, "IHDR", header);
     chunk(png, "PLTE", std::string(palette.begin(), palette.end()));

@@ -42,8 +42,7 @@ double bottomMargin(const std::vector<std::string> &caption) {
     return kTickRoom + kPageEdge + 4 + kCaptionLine * double(caption.size()) + (caption.empty() ? 0 : 6);
 }
 
-void beginPage(Writer &w, int width, int height, const std::string &title, const std::string &subtitle,
-               double left) {
+void beginPage(Writer &w, int width, int height, const std::string &title, const std::string &subtitle, double left) {
     w.print("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     w.print("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%d\" "
             "height=\"%d\" viewBox=\"0 0 %d %d\">\n",
@@ -98,7 +97,8 @@ void drawAxes(Writer &w, const Area &area, const Axis &x, const Axis &y, bool gr
         // Short ticks outside the area instead.
         w.print("<g stroke=\"#555\" stroke-width=\"1\">\n");
         for (double v : yt)
-            w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", area.left - 5, py(v), area.left, py(v));
+            w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", area.left - 5, py(v), area.left,
+                    py(v));
         for (double v : xt)
             w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", px(v), area.bottom, px(v),
                     area.bottom + 5);

@@ -45,8 +45,7 @@ struct Area {
 double bottomMargin(const std::vector<std::string> &caption);
 
 // The XML header, the svg element, a white page, title and subtitle.
-void beginPage(Writer &w, int width, int height, const std::string &title, const std::string &subtitle,
-               double left);
+void beginPage(Writer &w, int width, int height, const std::string &title, const std::string &subtitle, double left);
 // Caption lines under the axis title, left-aligned with the plot area.
 void drawCaption(Writer &w, const std::vector<std::string> &caption, const Area &area);
 // Grid lines (when grid is set), tick labels and the titles of both axes.

@@ -22,8 +22,8 @@ struct Stop {
     double at;
     int r, g, b;
 };
-const Stop kRamp[] = {{0.0, 8, 8, 48}, {0.25, 16, 64, 200}, {0.5, 0, 190, 200}, {0.75, 250, 220, 0},
-                      {1.0, 230, 30, 10}};
+const Stop kRamp[] = {
+    {0.0, 8, 8, 48}, {0.25, 16, 64, 200}, {0.5, 0, 190, 200}, {0.75, 250, 220, 0}, {1.0, 230, 30, 10}};
 
 void colourAt(double f, int *r, int *g, int *b) {
     f = std::clamp(f, 0.0, 1.0);
@@ -128,7 +128,8 @@ bool writeSvg(std::FILE *out, const Waterfall &p) {
     yAxis.maxTicks = 8;
     yAxis.downward = true;
     // Row numbers are whole: no ticks between them.
-    if (yAxis.hi - yAxis.lo < 8 * p.rowStep) yAxis.maxTicks = std::max(1, int(std::lround((yAxis.hi - yAxis.lo) / p.rowStep)));
+    if (yAxis.hi - yAxis.lo < 8 * p.rowStep)
+        yAxis.maxTicks = std::max(1, int(std::lround((yAxis.hi - yAxis.lo) / p.rowStep)));
     detail::drawAxes(w, area, xAxis, yAxis, false);
     detail::drawFrame(w, area);
     detail::drawCaption(w, p.caption, area);
@@ -151,9 +152,10 @@ bool writeSvg(std::FILE *out, const Waterfall &p) {
                 tickLabel(v, step, 0).c_str());
     }
     w.print("</g>\n");
-    w.print("<text transform=\"translate(%.1f %.1f) rotate(-90)\" %s font-size=\"13\" text-anchor=\"middle\">%s</text>\n",
-            double(p.width) - kRight - 4, area.top + area.height() / 2, detail::kFont,
-            detail::escaped(p.valueLabel).c_str());
+    w.print(
+        "<text transform=\"translate(%.1f %.1f) rotate(-90)\" %s font-size=\"13\" text-anchor=\"middle\">%s</text>\n",
+        double(p.width) - kRight - 4, area.top + area.height() / 2, detail::kFont,
+        detail::escaped(p.valueLabel).c_str());
     w.print("</svg>\n");
     return w.ok && !png.empty();
 }
