@@ -16,6 +16,7 @@
 #include "engine/settings.hpp"
 
 #include "report.hpp"
+#include "stage_clock.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -49,21 +50,7 @@ constexpr int kPlanCount = int(sizeof kPlans / sizeof kPlans[0]);
 const char *const kStageNames[kChunkStages] = {"window+padding", "transform", "dB conversion", "averaging",
                                                "tone search",    "correction", "to buckets",   "rendering"};
 
-// Nanoseconds per stage, summed over the timed blocks.
-class Clock : public tarvik::StageClock {
-public:
-    using clk = std::chrono::steady_clock;
-    void start() override { last_ = clk::now(); }
-    void lap(ChunkStage s) override {
-        const clk::time_point now = clk::now();
-        ns[int(s)] += std::chrono::duration<double, std::nano>(now - last_).count();
-        last_ = now;
-    }
-    double ns[kChunkStages] = {};
-
-private:
-    clk::time_point last_;
-};
+using Clock = benchstage::StageTimes;
 
 struct Split {
     std::vector<double> ns[kChunkStages]; // per block, one entry per repetition
@@ -114,7 +101,7 @@ struct Rig {
             a[size_t(2 * k + 1)] = im;
         }
         int header[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        chunk.deposit(a.data(), header, nullptr, n, true);
+        chunk.deposit(a.data(), header, nullptr, n, true, false);
         chunk.prepare(directive.sampleRate());
         newSweep();
     }

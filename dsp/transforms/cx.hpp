@@ -90,10 +90,9 @@ struct CxScalar {
     static CxScalar threeEighthsConj(CxScalar a) {
         return {-((a.re + a.im) * kHalfSqrt2), (a.re - a.im) * kHalfSqrt2};
     }
-    // The mixed-radix entries (c, c, -s, s).
-    static CxScalar mulE(CxScalar a, const double *e) { return mul(a, {e[0], e[3]}); }
-    static CxScalar mulEConj(CxScalar a, const double *e) { return mulConj(a, {e[0], e[3]}); }
 };
+// acc + a·r for a real r (a product and a sum).
+inline CxScalar mulAdd(CxScalar acc, CxScalar a, double r) { return {acc.re + a.re * r, acc.im + a.im * r}; }
 inline CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + b.im}; }
 inline CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
 inline CxScalar operator*(CxScalar a, double r) { return {a.re * r, a.im * r}; }
@@ -163,9 +162,8 @@ struct CxSse2 {
     static CxSse2 threeEighthsConj(CxSse2 a) {
         return {_mm_mul_pd(_mm_sub_pd(_mm_xor_pd(swap(a.v), signLow()), a.v), half())};
     }
-    static CxSse2 mulE(CxSse2 a, const double *e) { return tw(a, e); }
-    static CxSse2 mulEConj(CxSse2 a, const double *e) { return twConj(a, e); }
 };
+inline CxSse2 mulAdd(CxSse2 acc, CxSse2 a, double r) { return {_mm_add_pd(acc.v, _mm_mul_pd(a.v, _mm_set1_pd(r)))}; }
 inline CxSse2 operator+(CxSse2 a, CxSse2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline CxSse2 operator-(CxSse2 a, CxSse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
 inline CxSse2 operator*(CxSse2 a, double r) { return {_mm_mul_pd(a.v, _mm_set1_pd(r))}; }
@@ -229,11 +227,43 @@ struct CxPair {
     static CxPair eighthConj(CxPair a) { return rotConj(a, rotor(kHalfSqrt2, -kHalfSqrt2)); }
     static CxPair threeEighths(CxPair a) { return rot(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
     static CxPair threeEighthsConj(CxPair a) { return rotConj(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
-    // Mixed-radix entries (c, c, -s, s) of one twiddle for both points.
-    static __m256d both(const double *p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(p)); }
-    static CxPair mulE(CxPair a, const double *e) { return mulCcNs(a, both(e), both(e + 2)); }
-    static CxPair mulEConj(CxPair a, const double *e) { return mulCcNsConj(a, both(e), both(e + 2)); }
 };
+// One point with fused multiply-adds: the single points beside CxPair
+// (odd counts in the mixed-radix stages).
+struct CxSingle {
+    __m128d v;
+    static constexpr int kPoints = 1;
+
+    static CxSingle load(const double *p) { return {_mm_loadu_pd(p)}; }
+    static void store(double *p, CxSingle a) { _mm_storeu_pd(p, a.v); }
+    static __m128d swap(__m128d a) { return _mm_permute_pd(a, 1); }
+    static CxSingle mulNegI(CxSingle a) { return {_mm_xor_pd(swap(a.v), _mm_set_pd(-0.0, 0.0))}; }
+    static CxSingle mulPosI(CxSingle a) { return {_mm_xor_pd(swap(a.v), _mm_set_pd(0.0, -0.0))}; }
+    static CxSingle conj(CxSingle a) { return {_mm_xor_pd(a.v, _mm_set_pd(-0.0, 0.0))}; }
+    // a * w and a * conj(w) for w = (c, s) in natural form.
+    static CxSingle mul(CxSingle a, CxSingle w) {
+        return {_mm_fmaddsub_pd(a.v, _mm_movedup_pd(w.v), _mm_mul_pd(swap(a.v), _mm_permute_pd(w.v, 3)))};
+    }
+    static CxSingle mulConj(CxSingle a, CxSingle w) {
+        return {_mm_fmsubadd_pd(a.v, _mm_movedup_pd(w.v), _mm_mul_pd(swap(a.v), _mm_permute_pd(w.v, 3)))};
+    }
+    struct Rotor {
+        __m128d cc, ns;
+    };
+    static Rotor rotor(double c, double s) { return {_mm_set1_pd(c), _mm_set_pd(s, -s)}; }
+    static CxSingle rot(CxSingle a, Rotor w) { return {_mm_fmadd_pd(a.v, w.cc, _mm_mul_pd(swap(a.v), w.ns))}; }
+    static CxSingle rotConj(CxSingle a, Rotor w) { return {_mm_fmsub_pd(a.v, w.cc, _mm_mul_pd(swap(a.v), w.ns))}; }
+    static CxSingle eighth(CxSingle a) { return rot(a, rotor(kHalfSqrt2, -kHalfSqrt2)); }
+    static CxSingle eighthConj(CxSingle a) { return rotConj(a, rotor(kHalfSqrt2, -kHalfSqrt2)); }
+    static CxSingle threeEighths(CxSingle a) { return rot(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
+    static CxSingle threeEighthsConj(CxSingle a) { return rotConj(a, rotor(-kHalfSqrt2, -kHalfSqrt2)); }
+};
+inline CxSingle mulAdd(CxSingle acc, CxSingle a, double r) { return {_mm_fmadd_pd(a.v, _mm_set1_pd(r), acc.v)}; }
+inline CxSingle operator+(CxSingle a, CxSingle b) { return {_mm_add_pd(a.v, b.v)}; }
+inline CxSingle operator-(CxSingle a, CxSingle b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline CxSingle operator*(CxSingle a, double r) { return {_mm_mul_pd(a.v, _mm_set1_pd(r))}; }
+
+inline CxPair mulAdd(CxPair acc, CxPair a, double r) { return {_mm256_fmadd_pd(a.v, _mm256_set1_pd(r), acc.v)}; }
 inline CxPair operator+(CxPair a, CxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline CxPair operator-(CxPair a, CxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline CxPair operator*(CxPair a, double r) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(r))}; }
@@ -250,9 +280,6 @@ template <class V, bool Inv, bool Compact> inline V rotateTwAs(V a, const double
 }
 template <class V, bool Inv> inline V rotateBy(V a, typename V::Rotor w) {
     return Inv ? V::rotConj(a, w) : V::rot(a, w);
-}
-template <class V, bool Inv> inline V rotateE(V a, const double *e) {
-    return Inv ? V::mulEConj(a, e) : V::mulE(a, e);
 }
 template <class V, bool Inv> inline V rotate(V a, V w) { return Inv ? V::mulConj(a, w) : V::mul(a, w); }
 // By -i (forward) or +i (inverse), and by the eighth turns W8 and W8^3.
@@ -295,14 +322,6 @@ inline void putTwiddleEntry(int layout, int n, double *e, const double *c, const
             e[2 * n + 2 * k + 1] = s[k];
         }
     }
-}
-
-// Writes the mixed-radix form (c, c) and (-s, s) of the twiddle c + i·s.
-inline void putTwiddle(double *cc, double *ns, double c, double s) {
-    cc[0] = c;
-    cc[1] = c;
-    ns[0] = -s;
-    ns[1] = s;
 }
 
 } // namespace

@@ -131,6 +131,11 @@ int fftPow2(double *data, int logN, bool inverse, double scale) {
     return fftPow2With<Cx>(pow2Run<Cx>, Cx::kLayout, data, logN, inverse, scale);
 }
 
+bool fftPow2Ready(const double *data, int logN) {
+    if (logN < 4) return true;
+    return pow2Plan(logN, haveAvx2() ? pairLayout(data) : int(Cx::kLayout)) != nullptr;
+}
+
 int fftPow2Portable(double *data, int logN, bool inverse, double scale) {
     return fftPow2Variant(0, data, logN, inverse, scale);
 }

@@ -14,6 +14,8 @@ namespace fft {
 // multiplied by `scale` (applied once, during the final permutation).
 // Returns -1 when a table cannot be built (data untouched then).
 int fftPow2(double *data, int logN, bool inverse, double scale);
+// Builds what fftPow2 on this buffer needs, so that it cannot fail later.
+bool fftPow2Ready(const double *data, int logN);
 // The same computed by the portable kernels only (for comparison on
 // targets where fftPow2 runs SIMD kernels).
 int fftPow2Portable(double *data, int logN, bool inverse, double scale);
@@ -26,20 +28,23 @@ int fftPow2Variant(int variant, double *data, int logN, bool inverse, double sca
 struct Pow2Plan;
 void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale);
 bool haveAvx2();
-// The mixed-radix stages in the AVX2 build (see mixed_kernels.hpp).
-void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,
-                     const double *table, bool inverse, double scale);
+// A mixed-radix plan (mixed_plan.hpp) run on data with a work vector of
+// as many points, by the best kernels here and by the AVX2 build.
+struct MixedPlan;
+void runMixedPlan(const MixedPlan &plan, double *data, double *work, bool inverse, double scale);
+void mixedAvx2(const MixedPlan &plan, double *data, double *work, bool inverse, double scale);
 
 // Bit-reversal permutation of 2^m elements of `width` doubles (1 or 2),
 // every value multiplied by `scale` (skipped when scale is 1).
 int bitReverse(double *data, int m, int width, double scale);
 
 // Complex DFT of any length n >= 1 in place on interleaved points, natural
-// order, outputs multiplied by `scale`. Uses the power-of-two engine, the
-// mixed-radix engine (lengths 2^a·3^b·5^c) or the chirp-z method.
+// order, outputs multiplied by `scale`: the power-of-two engine or the
+// mixed-radix engine.
 int dftAny(double *data, int32_t n, bool inverse, double scale);
 
-// Mixed-radix engine for n = 2^a·3^b·5^c (n >= 2).
+// Mixed-radix engine for any n >= 2 (by the best kernels here, and by the
+// portable ones); whether n = 2^a·3^b·5^c.
 bool isSmooth(int64_t n);
 int mixedRadix(double *data, int32_t n, bool inverse, double scale);
 int mixedRadixPortable(double *data, int32_t n, bool inverse, double scale);

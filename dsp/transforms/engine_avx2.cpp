@@ -26,9 +26,8 @@ void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale) {
     pow2Run<CxPair>(x, plan, inverse, scale);
 }
 
-void mixedStagesAvx2(double *x, double *y, int32_t n, int stages, const int *radix, const int64_t *offset,
-                     const double *table, bool inverse, double scale) {
-    runMixed<CxPair, CxSse2>(x, y, n, stages, radix, offset, table, inverse, scale);
+void mixedAvx2(const MixedPlan &plan, double *data, double *work, bool inverse, double scale) {
+    runMixed<CxPair, CxSingle>(plan, data, work, inverse, scale);
 }
 
 } // namespace fft
@@ -52,7 +51,7 @@ namespace dsp {
 namespace fft {
 
 void pow2Avx2(double *, const Pow2Plan &, bool, double) {}
-void mixedStagesAvx2(double *, double *, int32_t, int, const int *, const int64_t *, const double *, bool, double) {}
+void mixedAvx2(const MixedPlan &, double *, double *, bool, double) {}
 bool haveAvx2() { return false; }
 
 } // namespace fft

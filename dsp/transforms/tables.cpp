@@ -94,7 +94,7 @@ int releasePermutations() {
 }
 
 // ------------------------------------------------------------ work vectors
-dsp_object gWork[2] = {{1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}};
+dsp_object gWork[3] = {{1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}};
 
 int releaseWork() {
     for (dsp_object &w : gWork) dsp_destroy(&w);

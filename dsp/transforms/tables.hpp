@@ -61,8 +61,8 @@ const int32_t *permutationList(int m);
 const int32_t *reversalPairs(int bits);
 
 // A process-wide complex work vector of at least `points` points (its
-// contents are undefined): index 0 serves the mixed-radix engine, index 1
-// the chirp-z convolution (which may run the former). Null on failure.
+// contents are undefined), one per slot of the mixed-radix engine
+// (WorkSlot, mixed_plan.hpp). Null on failure.
 double *workBuffer(int index, int32_t points);
 
 } // namespace fft

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
@@ -36,9 +37,13 @@ FreqResponseVec *IFCompensator::plantAif(int id, int band, int lastBand, const d
 
 FreqResponseVec *IFCompensator::ensureSlot(int k) {
     if (!aifFrv_[k]) {
-        aifFrv_[k].reset(new FreqResponseVec);
+        // A slot whose objects cannot be made stays empty (its plant is ignored).
+        std::unique_ptr<FreqResponseVec> response(new (std::nothrow) FreqResponseVec);
+        if (!response) return nullptr;
+        aifCorr_[k].reset(new (std::nothrow) FreqCorrBehavior(response.get()));
+        if (!aifCorr_[k]) return nullptr;
+        aifFrv_[k] = std::move(response);
         aifFrv_[k]->setRegistryNameFormatted("b%d FRV AIF", k);
-        aifCorr_[k].reset(new FreqCorrBehavior(aifFrv_[k].get()));
         aifCorr_[k]->setRegistryNameFormatted("b%d FCORR AIF", k);
         aifIdInUse_[k] = 0;
     }

@@ -38,17 +38,18 @@ void AcqChunk::prepare(double sampleRate) {
 }
 
 bool AcqChunk::deposit(const double *a, const int *words, const double *b, int recordLength,
-                       bool complexSamples) {
+                       bool complexSamples, bool pairRequested) {
     if (a == nullptr || words == nullptr) return false;
-    const bool withB = words[4] != 0;
-    if (withB && b == nullptr) return false;
     header.copyFrom(words);
+    // copyFrom fills the block's span, which a failed resize leaves empty.
     blockA.resize(recordLength, complexSamples);
     blockA.copyFrom(a);
-    if (withB) {
+    blockBPresent_ = pairRequested && words[4] != 0 && b != nullptr;
+    if (blockBPresent_) {
         blockB.resize(recordLength, complexSamples);
         blockB.copyFrom(b);
     }
+    deposited_ = true;
     return true;
 }
 

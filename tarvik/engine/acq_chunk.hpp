@@ -37,16 +37,28 @@ public:
 
     // Time axis of both blocks from the sample rate.
     void prepare(double sampleRate);
-    // Copies recordLength samples (pairs when complex) from blockA, the
-    // header, and from blockB when header word 4 is set (blockB is not read
-    // otherwise). Null blocks or header are refused (false, nothing read).
+    // Copies recordLength samples (pairs when complex) from blockA and the
+    // header; block B only when the tune request asked for a step pair,
+    // header word 4 is set and blockB is not null (blockB is not read
+    // otherwise). Every copy is bounded by the block's real length. Null
+    // blockA or header is refused (false, nothing read or changed).
     bool deposit(const double *blockA, const int *header, const double *blockB, int recordLength,
-                 bool complexSamples);
+                 bool complexSamples, bool pairRequested);
+    // Samples were deposited since the last clearDeposit().
+    bool deposited() const { return deposited_; }
+    // Block B was taken by the last deposit (what processing and step
+    // counting read, never header word 4 itself).
+    bool hasBlockB() const { return deposited_ && blockBPresent_; }
+    void clearDeposit() { deposited_ = blockBPresent_ = false; }
 
     int stepIndex = -1; // the stepper's issued count at the tune request
     AcqHeader header;
     DspVector blockA;
     DspVector blockB;
+
+private:
+    bool deposited_ = false;
+    bool blockBPresent_ = false;
 };
 
 class AcqChunkRecycler : public LabelledObject {

@@ -48,7 +48,7 @@ FreqResponseVec *ChunkProc::plantAif(int id, int band, int lastBand, const doubl
 void ChunkProc::processChunk(AcqChunk &chunk, ProgressVector &trace) {
     if (directive_ == nullptr) return;
     processBlock(chunk.blockA, chunk.header, chunk.stepIndex, 1, trace);
-    if (chunk.header.hasBlockB()) processBlock(chunk.blockB, chunk.header, chunk.stepIndex, 2, trace);
+    if (chunk.hasBlockB()) processBlock(chunk.blockB, chunk.header, chunk.stepIndex, 2, trace);
 }
 
 void ChunkProc::processBlock(DspVector &samples, const AcqHeader &header, int k, int block, ProgressVector &trace) {

@@ -54,6 +54,12 @@ inline double lnInline(double x) {
 
 double lnNormal(double x) { return lnInline(x); }
 
+// On x86-64 also built for AVX2 (four values per instruction instead of
+// two), chosen at load time when the processor has it; the same IEEE
+// operations per value (no fused multiply-add), so the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void levelsInDb(double *v, int64_t n, double factor, double offset) {
     // Four independent values per pass, written out: the compiler
     // vectorises them (also at -O2) and overlaps two dependency chains.

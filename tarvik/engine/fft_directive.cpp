@@ -158,7 +158,8 @@ void FFTDirective::planRecordLength(double bw3) {
     }
     auto lengthFor = [&](double rbw) {
         rbwFactor_ = bw3 / rbw;
-        return support::saturatingInt(std::floor(sampleRate_ * rbwFactor_ + 0.5)) + extra;
+        // The extra sample added before the conversion: a saturated length stays INT_MAX.
+        return support::saturatingInt(std::floor(sampleRate_ * rbwFactor_ + 0.5) + double(extra));
     };
     int n = lengthFor(s.rbw);
     if (n < kMinRecordLength) {

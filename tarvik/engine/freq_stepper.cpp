@@ -82,7 +82,7 @@ void FreqStepper::plan(FFTDirective &d) {
 bool FreqStepper::singleStep(int k) const {
     const int s = directive_->stepCount();
     if (s % 2 == 0) return false;
-    const int h = (s + 1) / 2;
+    const int h = int((int64_t(s) + 1) / 2); // s may be INT_MAX (a saturated plan)
     const bool hEven = h % 2 == 0;
     if (directive_->centreSingleStep()) return k == h || (hEven && (k == h - 1 || k == h + 1));
     return hEven ? k == s : k == h;

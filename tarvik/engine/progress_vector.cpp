@@ -50,14 +50,15 @@ bool ProgressVector::append(DspVector &source) {
     return whole;
 }
 
-int ProgressVector::deliver(float *out) {
+int ProgressVector::deliver(float *out, int limit) {
     if (out == nullptr) return 0;
-    const int n = pendingCount();
+    const int end = delivered_ + pendingCount(); // at most lastFilled + 1
     const double *values = data();
+    const int64_t stop = std::min<int64_t>({end, limit, allocatedDoubles()});
     int written = 0;
-    for (int i = delivered_; i < delivered_ + n && i < allocatedDoubles(); ++i, ++written)
+    for (int i = delivered_; i < stop; ++i, ++written)
         out[i] = float(values[i]);
-    delivered_ += written;
+    delivered_ = end;
     return written;
 }
 

@@ -4,6 +4,8 @@
 
 #include "dsp_vector.hpp"
 
+#include <climits>
+
 namespace tarvik {
 
 class ProgressVector : public DspVector {
@@ -25,8 +27,9 @@ public:
     // point, as far as there is room; true when all of it fitted.
     bool append(DspVector &source);
     // The pending points as floats into out[delivered ...]; their number
-    // (0 for a null out).
-    int deliver(float *out);
+    // (0 for a null out). Points at index limit and beyond are not written
+    // (the host's array ends there) but count as delivered.
+    int deliver(float *out, int limit = INT_MAX);
 
 private:
     int lastFilled_ = -1;

@@ -30,6 +30,93 @@ extern "C" {
 #endif
 
 /* ======================================================================
+ * Sequencer
+ * ====================================================================== */
+/* One sequencer per process, from startupSA to terminateSA. Every function
+ * of this section but startupSA and terminateSA needs it: called without
+ * one they return at once (0, or 1 for updateSeqMo) and write nothing.
+ *
+ * The host's loop: clickSeqMo(-1, &changed); when it returns 2 a request is
+ * pending: todoSeqMo tells which, the host does the work and acknowledges
+ * with clickSeqMo(sequence, &changed). Requests (todoSeqMo's result):
+ *   1  a sweep has started
+ *   2  tune: *value1 (and *value2 when *flag is 1, for block B) are the
+ *      step frequencies, Hz from the span centre
+ *   3  acquire: *value1 the sample rate in Hz, *count the samples per block
+ *      (an integer in the pointer-sized slot: (int)(intptr_t)*count),
+ *      *flag 1 (complex samples); call depositAcquisition, then acknowledge
+ *   5  a chunk was processed
+ *   6  new trace points: call getNewTraceData
+ * The acknowledgement returns 3 when it completes the trace, 0 otherwise,
+ * and 1 when its sequence number is not the pending one (or nothing is
+ * pending and it is not -1). Sequence numbers run 1 .. 2147483647 and wrap
+ * to 1. The changed flag is 1 when the plan had to adjust a setting, an IF
+ * correction was missing in this sweep, or the sweep ended without all its
+ * trace points. Null output pointers are not written. */
+
+/* Creates the settings (start-up values: span 5 MHz, RBW 50 kHz, 137
+ * points, peak detector, power averaging, 2.5 MHz sample rate) and the
+ * sequencer, which plans them at once. maxRecordLength bounds the samples
+ * per block (0 or less: 1000000; kept within 32 .. 2097152). A second call
+ * replaces the first sequencer. Returns the sequencer, or null when it
+ * could not be allocated (then nothing is left). */
+TARVIK_API void *startupSA(int maxRecordLength);
+
+/* Stores the settings and plans them when no request is pending and no
+ * sweep has run since the last stopSeqMo (0); otherwise 1, and the stored
+ * values wait for the next accepted call. usablePercent outside (0, 100)
+ * (or not a number) becomes 40.8. detector: 0 peak, 1 sample, 2 negative
+ * peak, 3 average, 4 normal; averageType: 0 dB values, 1 power, 2 voltage.
+ * *changed as described above. */
+TARVIK_API int updateSeqMo(double span, double rbw, int tracePoints, int detector, int averageType,
+                           double sampleRate, int framesPerStep, int framesAveraged, double usablePercent,
+                           char ifCorrection, char centreSingleStep, char pairedSteps, char *changed);
+
+/* Runs the machine (acknowledge -1) or acknowledges the pending request;
+ * results as described above. Always returns. */
+TARVIK_API int clickSeqMo(int acknowledge, char *changed);
+
+/* The pending request (0 none) and its sequence number and parameters. */
+TARVIK_API int todoSeqMo(int *sequence, double *value1, double *value2, void **count, char *flag);
+
+/* Hands over one acquisition while an acquire request is pending: blockA
+ * holds count (I, Q) pairs, header ten words (0 IF band, 2 spectral
+ * inversion, 3 mirrored spectrum, 4 block B present, 6-7 and 8-9 the IF
+ * offsets of blocks A and B as doubles, low word first). blockB is read
+ * only when the tune request was a step pair, word 4 is nonzero and blockB
+ * is not null. Returns nonzero when the samples were taken; 0 when no
+ * acquisition is asked for or blockA or header is null. An acquire request
+ * acknowledged without samples is asked again at the same step. */
+TARVIK_API int depositAcquisition(const double *blockA, const int *header, const double *blockB);
+
+/* Writes the trace points produced since the last call, as dB floats at
+ * their trace indices, and returns their number. trace holds the host's
+ * trace point count of the applied settings; nothing is written past it. */
+TARVIK_API int getNewTraceData(float *trace);
+
+/* Abandons the sweep at once; a late acknowledgement of its request is
+ * refused, the next clickSeqMo(-1) starts a new sweep. Returns 0. */
+TARVIK_API int stopSeqMo(void);
+
+/* The digital IF frequency response in dB (count values, spacing Hz,
+ * centred on 0 Hz): replaced when id > 0, count > 0, values is not null and
+ * id differs from the planted one. */
+TARVIK_API void plantDifFRV(int id, const double *values, int count, double spacing);
+
+/* The response of analog IF band band (0 .. 11), as plantDifFRV; the
+ * responses of bands band + 1 .. lastBand are released. */
+TARVIK_API void plantAifFRV(int id, int band, int lastBand, const double *values, int count, double spacing);
+
+/* Releases the settings, the sequencer, the simulated signal, the
+ * correction responses, the window figures and the curve fit, in that
+ * order. */
+TARVIK_API void terminateSA(void);
+
+/* The step count of the current plan, in *steps and as the result (0 without
+ * a sequencer). */
+TARVIK_API int diagCheckConfig(int *steps);
+
+/* ======================================================================
  * Diagnostics
  * ====================================================================== */
 

@@ -128,6 +128,28 @@ void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data
     start = std::max(start, 0);
     end = std::min(end, n - 1);
     for (int k = start; k <= end; ++k) {
+        // Most bins fail the first test: in dB data, from bin F on, the
+        // bins are skipped eight at a time by that test alone, written
+        // without branches; the first bin that passes it is tested in full.
+        if (dbData_ && k >= F && F > 0) {
+            const double lo = far_.lowDb, hi = far_.highDb;
+            const double *left = v - F;
+            while (k + 7 <= end) {
+                int passing = 0;
+                for (int i = k; i < k + 8; ++i) {
+                    const double d = left[i] - v[i];
+                    passing |= int(d >= lo) & int(d <= hi);
+                }
+                if (passing != 0) break;
+                k += 8;
+            }
+            while (k <= end) { // the first bin that passes, if any
+                const double d = v[k - F] - v[k];
+                if (d >= lo && d <= hi) break;
+                ++k;
+            }
+            if (k > end) break;
+        }
         const double P = v[k];
         if (k - F >= 0) {
             if (!passes(far_, v[k - F], P)) continue;

@@ -25,7 +25,7 @@ void BuckInterp::setPlan(const TracePlan &plan) {
     binsPerBucket_ = geometry_.binsPerBucket();
     bucketsPerStep_ = geometry_.bucketsPerStep();
     const int N = std::max(plan.tracePoints, 0);
-    toneMarks_.resize(N + 2);
+    toneMarks_.resize(int64_t(N) + 2); // in 64 bits: N may be INT_MAX
     for (ConvChunk *c : chunks_) {
         c->BuckVec.reserve(N, false, true);
         c->BinVec.reserve(plan.keptBins, false, true);

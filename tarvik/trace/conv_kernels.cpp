@@ -93,13 +93,41 @@ BinRange bucketBins(double P, double x, double lower, double upper) {
     return r;
 }
 
+// The largest (Less: smallest) of v[first..last] as a scan that keeps a
+// value only when the next one is strictly beyond it, so a NaN is never
+// taken unless it comes first. Four independent chains of selects (one
+// max/min instruction each) instead of one chain of compare-and-branch.
+template <bool Less> double extremeValue(const double *v, int first, int last) {
+    auto beyond = [](double x, double m) { return Less ? x < m : x > m; };
+    double m0 = v[first], m1 = m0, m2 = m0, m3 = m0;
+    int j = first + 1;
+    for (; j + 3 <= last; j += 4) {
+        m0 = beyond(v[j], m0) ? v[j] : m0;
+        m1 = beyond(v[j + 1], m1) ? v[j + 1] : m1;
+        m2 = beyond(v[j + 2], m2) ? v[j + 2] : m2;
+        m3 = beyond(v[j + 3], m3) ? v[j + 3] : m3;
+    }
+    for (; j <= last; ++j) m0 = beyond(v[j], m0) ? v[j] : m0;
+    m0 = beyond(m1, m0) ? m1 : m0;
+    m0 = beyond(m2, m0) ? m2 : m0;
+    return beyond(m3, m0) ? m3 : m0;
+}
+
 // Largest (smallest) of v[first..last] (indices clamped, lowest index wins
 // ties), raised to the parabolic vertex when strictly inside the range.
+// The extreme's value first, then its lowest index: the index a scan that
+// keeps the first of equal values finds (none when v[first] is a NaN:
+// then first, as that scan gives).
 double extremeOf(const double *v, int n, int64_t first64, int64_t last64, bool minimum) {
     const int first = clampIndex(first64, n), last = clampIndex(last64, n);
+    const double e = minimum ? extremeValue<true>(v, first, last) : extremeValue<false>(v, first, last);
     int u = first;
-    for (int j = first + 1; j <= last; ++j)
-        if (minimum ? v[j] < v[u] : v[j] > v[u]) u = j;
+    for (int j = first; j <= last; ++j) {
+        if (v[j] == e) {
+            u = j;
+            break;
+        }
+    }
     if (u > first && u < last) return parabolicPeak(v, n, u).value;
     return v[u];
 }

@@ -2,6 +2,7 @@
 
 #include "engine/buffer_heap.hpp"
 
+#include <climits>
 #include <cstring>
 
 namespace tarvik {
@@ -15,14 +16,14 @@ void ToneMarkMap::release() {
     length_ = 0;
 }
 
-void ToneMarkMap::resize(int length) {
+void ToneMarkMap::resize(int64_t length) {
     if (length == length_) return;
     release();
-    if (length <= 0) return;
-    block_ = obtainDoubles((int64_t(length) + 7) / 8);
+    if (length <= 0 || length > INT_MAX) return;
+    block_ = obtainDoubles((length + 7) / 8);
     if (block_ == nullptr) return;
     marks_ = reinterpret_cast<unsigned char *>(block_);
-    length_ = length;
+    length_ = int(length);
 }
 
 void ToneMarkMap::clear() {

@@ -14,8 +14,9 @@ public:
     ToneMarkMap &operator=(const ToneMarkMap &) = delete;
 
     // length bytes, kept when the length is unchanged, else allocated anew
-    // (through the buffer heap; 0 after a failure). Contents are not cleared.
-    void resize(int length);
+    // (through the buffer heap; 0 after a failure, and for a length past
+    // INT_MAX). Contents are not cleared.
+    void resize(int64_t length);
     // Marks and the pending level cleared.
     void clear();
     int length() const { return length_; }

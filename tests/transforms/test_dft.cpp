@@ -18,8 +18,8 @@ namespace {
 // Lengths beyond 1..40: primes, 2^k + 1, 3·2^k, and lengths with factors
 // 2, 3 and 5 only; shorter lists under emulation.
 std::vector<int> arbitraryLengths() {
-    if (kEmulated) return {97, 257, 1000, 1009, 1025, 3072, 4097, 6000};
-    return {97, 257, 1000, 1009, 1025, 3072, 4097, 4099, 6000, 10007, 16385, 48000, 49152};
+    if (kEmulated) return {97, 257, 1000, 1001, 1009, 1025, 3072, 4097, 6000};
+    return {97, 257, 1000, 1001, 1009, 1025, 3072, 4097, 4099, 6000, 10007, 16385, 48000, 49152};
 }
 
 std::vector<double> directDct(const std::vector<double> &x, bool doubled) {

@@ -175,7 +175,9 @@ TEST(TransformsFft, KernelSetsAgree) {
             }
         }
     }
-    for (int n : {6, 45, 60, 1000, 1536}) {
+    // Mixed radices, the generic butterfly (17) and both convolutions
+    // (Rader's for 241, the chirp-z method for 4099).
+    for (int n : {6, 45, 60, 1000, 1001, 1536, 4097, 4099}) {
         auto x = ref::randomComplex(n, n);
         for (int inverse = 0; inverse <= 1; ++inverse) {
             std::vector<double> a(2 * n), b;

@@ -65,7 +65,10 @@ TEST(AcqChunk, DepositCopiesSamplesAndHeader) {
     int header[10] = {3, 9, 1, 0, 0, 7};
     std::memcpy(&header[6], &offsetA, 8);
     std::memcpy(&header[8], &offsetB, 8);
-    EXPECT_TRUE(chunk.deposit(a, header, nullptr, 3, true)); // word 4 = 0: B never read
+    EXPECT_FALSE(chunk.deposited());
+    EXPECT_TRUE(chunk.deposit(a, header, b, 3, true, true)); // word 4 = 0: B never read
+    EXPECT_TRUE(chunk.deposited());
+    EXPECT_FALSE(chunk.hasBlockB());
     EXPECT_EQ(tarviktest::values(chunk.blockA), (std::vector<double>(a, a + 6)));
     EXPECT_EQ(chunk.blockB.points(), 0);
     EXPECT_EQ(chunk.header.ifPath(), 3);
@@ -76,12 +79,39 @@ TEST(AcqChunk, DepositCopiesSamplesAndHeader) {
     EXPECT_EQ(chunk.header.offsetA(), offsetA);
     EXPECT_EQ(chunk.header.offsetB(), offsetB);
     header[4] = 1;
-    EXPECT_FALSE(chunk.deposit(a, header, nullptr, 3, true)); // B expected but null
-    EXPECT_FALSE(chunk.deposit(nullptr, header, b, 3, true));
-    EXPECT_FALSE(chunk.deposit(a, nullptr, b, 3, true));
+    EXPECT_FALSE(chunk.deposit(nullptr, header, b, 3, true, true));
+    EXPECT_FALSE(chunk.deposit(a, nullptr, b, 3, true, true));
     EXPECT_FALSE(chunk.header.hasBlockB());
-    EXPECT_TRUE(chunk.deposit(a, header, b, 3, true));
+    // Word 4 set, but no pair was asked for, or no block B given: A only.
+    EXPECT_TRUE(chunk.deposit(a, header, b, 3, true, false));
+    EXPECT_FALSE(chunk.hasBlockB());
+    EXPECT_EQ(chunk.blockB.points(), 0);
+    EXPECT_TRUE(chunk.deposit(a, header, nullptr, 3, true, true));
+    EXPECT_FALSE(chunk.hasBlockB());
+    EXPECT_TRUE(chunk.deposit(a, header, b, 3, true, true));
+    EXPECT_TRUE(chunk.hasBlockB());
     EXPECT_EQ(tarviktest::values(chunk.blockB), (std::vector<double>(b, b + 6)));
+    chunk.clearDeposit();
+    EXPECT_FALSE(chunk.deposited());
+    EXPECT_FALSE(chunk.hasBlockB());
+}
+
+// A block that could not be sized to the record takes nothing: the copy is
+// bounded by the block's real length, not by the record (exact-size source
+// arrays under the address sanitizer).
+TEST(AcqChunk, DepositIntoBlocksThatCannotGrowCopiesNothing) {
+    AcqChunk chunk("C", 0);
+    std::vector<double> a(8, 1.0), b(8, 2.0);
+    int header[10] = {0, 0, 0, 0, 1};
+    {
+        tarviktest::CountingHeap heap(0);
+        EXPECT_TRUE(chunk.deposit(a.data(), header, b.data(), 4, true, true));
+    }
+    EXPECT_EQ(chunk.blockA.points(), 0);
+    EXPECT_EQ(chunk.blockB.points(), 0);
+    vectorRegistry().takeFailureCount();
+    EXPECT_TRUE(chunk.deposit(a.data(), header, b.data(), 4, true, true));
+    EXPECT_EQ(tarviktest::values(chunk.blockB), b);
 }
 
 TEST(AcqChunk, PrepareSetsTheTimeAxis) {

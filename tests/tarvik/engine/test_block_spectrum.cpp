@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -160,6 +161,28 @@ TEST(BlockSpectrum, NonFiniteLevelsAreBoundedByTheFloorAndTheLargestDouble) {
     samples.fill(std::nan(""));
     spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
     for (double v : values(out)) EXPECT_NEAR(v, -170.0, 1e-9);
+}
+
+// A real block shorter than 100 samples loses its mean before the window:
+// a constant block of 64 samples leaves nothing but the floor, one of 128
+// keeps its DC leakage.
+TEST(BlockSpectrum, ShortRealBlocksLoseTheirMean) {
+    FFTDirective d(1 << 12);
+    d.configure(plan(50000.0));
+    const double bw3 = d.rbwFactor() * d.rbw();
+    for (const int n : {64, 128}) {
+        d.configure(plan(2500000.0 * bw3 / n));
+        ASSERT_EQ(d.recordLength(), n);
+        DspVector samples(n, false), out;
+        samples.fill(1.0);
+        samples.setAxis(0, 0.0, 1.0 / d.sampleRate());
+        BlockSpectrum spectrum;
+        spectrum.compute(d, samples, false, false, 0.0, 1e-17, out);
+        double top = -1e300;
+        for (double v : values(out)) top = std::max(top, v);
+        if (n == 64) EXPECT_NEAR(top, -170.0, 1e-9);
+        else EXPECT_GT(top, -160.0);
+    }
 }
 
 } // namespace

@@ -108,6 +108,13 @@ struct Rig {
         }
     }
 
+    // The blocks as filled through the chunk's deposit, which keeps the
+    // header and decides whether block B is present.
+    void depositFilled(const int *header, bool paired) {
+        const std::vector<double> a = tarviktest::values(chunk.blockA), b = tarviktest::values(chunk.blockB);
+        chunk.deposit(a.data(), header, paired ? b.data() : nullptr, chunk.blockA.points(), true, paired);
+    }
+
     // One acquisition: block A at step s (and block B at step s + 1 when
     // paired), processed at step index k.
     void acquire(int s, int k, bool paired = false, bool inverted = false, double offsetA = 0.0,
@@ -118,6 +125,7 @@ struct Rig {
         chunk.header.copyFrom(header);
         record(chunk.blockA, stepCentre(s), offsetA, inverted, s);
         if (paired) record(chunk.blockB, stepCentre(s + 1), offsetB, inverted, s + 1);
+        depositFilled(header, paired);
         chunk.prepare(fs());
         chunk.stepIndex = k;
         proc.processChunk(chunk, trace);
@@ -314,6 +322,26 @@ TEST(ChunkProc, DwellsTakeTheFrameCountsThePlanKept) {
     EXPECT_EQ(proc.framesNeeded(1), 1);
 }
 
+// Kept as the plan defines it: while the plan had to adjust a setting the
+// IF correction is not applied (and not reported missing).
+TEST(ChunkProc, CorrectionIsOffWhileThePlanIsAdjusted) {
+    SequencerSettings s = settingsFor(10.0); // the plan widens the RBW
+    s.ifCorrection = 1;
+    Rig rig(s);
+    ASSERT_TRUE(rig.directive.settingsAdjusted());
+    ASSERT_FALSE(rig.directive.ifCorrection());
+    const Doubles table(11, 6.0);
+    rig.proc.plantDif(1, table.data(), 11, 1.0e6);
+    rig.proc.plantAif(1, 1, 1, table.data(), 11, 1.0e7);
+    rig.tones = {{rig.stepCentre(1), 0.1}};
+    rig.acquire(1, 1);
+    EXPECT_FALSE(rig.directive.correctionMissing());
+    ConvChunk &c = rig.lastChunk();
+    ASSERT_GE(c.siglockCount, 1);
+    EXPECT_EQ(c.siglocks[0].correction, 0.0);
+    EXPECT_NEAR(c.siglocks[0].level, -20.0, 0.05);
+}
+
 TEST(ChunkProc, FramesNeededFollowsTheStepsProcessed) {
     Rig rig(settingsFor(50000.0));
     EXPECT_EQ(rig.proc.framesNeeded(1), 1);
@@ -365,8 +393,27 @@ TEST(ChunkProc, IfCorrectionRestoresTonesOfBothBlocks) {
     }
 }
 
-// The same responses on white noise shaped in the frequency domain: after
-// correction the averaged floor is flat across the usable bins.
+// Spread in dB of the mean levels of eight bands across a chunk's usable bins.
+double bandSpread(ConvChunk &c) {
+    const int lo = int(std::ceil(c.usableLowerBin())), hi = int(std::floor(c.usableUpperBin()));
+    double bands[8] = {}, counts[8] = {};
+    for (int j = lo; j <= hi; ++j) {
+        const int b = std::min(7, (j - lo) * 8 / (hi - lo + 1));
+        bands[b] += c.BinVec.data()[j];
+        counts[b] += 1;
+    }
+    double top = -1e300, bottom = 1e300;
+    for (int b = 0; b < 8; ++b) {
+        top = std::max(top, bands[b] / counts[b]);
+        bottom = std::min(bottom, bands[b] / counts[b]);
+    }
+    return top - bottom;
+}
+
+// The same kind of responses on white noise shaped in the frequency domain
+// (blocks A and B of paired acquisitions at their own IF offsets): after
+// correction the floor averaged over 16 frames is flat across the usable
+// bins of both.
 TEST(ChunkProc, IfCorrectionFlattensTheNoiseFloor) {
     // 3 dB of tilt across the usable width.
     auto dif = [](double f) { return 3.0 * f / 1.02e6 + 0.4 * std::sin(kTwoPi * f / 6.0e5); };
@@ -374,6 +421,7 @@ TEST(ChunkProc, IfCorrectionFlattensTheNoiseFloor) {
     Doubles difTable, aifTable;
     for (int k = -250; k <= 250; ++k) difTable.push_back(dif(k * 1.0e4));
     for (int k = -500; k <= 500; ++k) aifTable.push_back(aif(k * 5.0e4));
+    const double offsets[2] = {2.2e6, -6.1e6};
     for (const auto &[inverted, corrected] : {std::pair{false, true}, {true, true}, {false, false}}) {
         SequencerSettings s = settingsFor(1000.0, 1);
         s.ifCorrection = corrected ? 1 : 0;
@@ -384,15 +432,11 @@ TEST(ChunkProc, IfCorrectionFlattensTheNoiseFloor) {
         rig.proc.attachDirective(&rig.directive);
         rig.proc.plantDif(1, difTable.data(), int(difTable.size()), 1.0e4);
         rig.proc.plantAif(1, 1, 1, aifTable.data(), int(aifTable.size()), 5.0e4);
-        const double ifOffset = 2.2e6, sign = inverted ? -1.0 : 1.0;
+        const double sign = inverted ? -1.0 : 1.0;
         const int n = rig.directive.recordLength();
         std::normal_distribution<double> g(0.0, 1.0);
-        int header[10] = {1, 0, inverted ? 1 : 0};
-        std::memcpy(&header[6], &ifOffset, sizeof ifOffset);
-        const int needed = rig.proc.framesNeeded(1);
-        for (int f = 0; f < needed; ++f) {
-            // Spectrum line m at m fs / n (wrapped), shaped, back to time.
-            DspVector &v = rig.chunk.blockA;
+        // Spectrum line m at m fs / n (wrapped), shaped, back to time.
+        auto shapedNoise = [&](DspVector &v, double ifOffset) {
             v.resize(n, true);
             for (int m = 0; m < n; ++m) {
                 const double freq = (m < n / 2 ? m : m - n) * rig.fs() / n;
@@ -401,27 +445,27 @@ TEST(ChunkProc, IfCorrectionFlattensTheNoiseFloor) {
                 v.data()[2 * m + 1] = a * g(rig.rng);
             }
             v.inverseTransform();
-            rig.chunk.header.copyFrom(header);
+        };
+        const bool paired = corrected; // the uncorrected reference needs one block
+        int header[10] = {1, 0, inverted ? 1 : 0, 0, paired ? 1 : 0};
+        std::memcpy(&header[6], &offsets[0], sizeof offsets[0]);
+        std::memcpy(&header[8], &offsets[1], sizeof offsets[1]);
+        const int needed = rig.proc.framesNeeded(1);
+        for (int f = 0; f < needed; ++f) {
+            shapedNoise(rig.chunk.blockA, offsets[0]);
+            if (paired) shapedNoise(rig.chunk.blockB, offsets[1]);
+            rig.depositFilled(header, paired);
             rig.chunk.prepare(rig.fs());
             rig.chunk.stepIndex = 1;
             rig.proc.processChunk(rig.chunk, rig.trace);
         }
-        ConvChunk &c = rig.lastChunk();
-        const int lo = int(std::ceil(c.usableLowerBin())), hi = int(std::floor(c.usableUpperBin()));
-        // Mean level of eight bands across the usable bins.
-        double bands[8] = {}, counts[8] = {};
-        for (int j = lo; j <= hi; ++j) {
-            const int b = std::min(7, (j - lo) * 8 / (hi - lo + 1));
-            bands[b] += c.BinVec.data()[j];
-            counts[b] += 1;
+        ASSERT_EQ(rig.proc.stepsConverted(), paired ? 2 : 1);
+        if (corrected) {
+            EXPECT_LT(bandSpread(rig.proc.interp().slot(0)), 0.4) << "block A, inverted " << inverted;
+            EXPECT_LT(bandSpread(rig.proc.interp().slot(1)), 0.4) << "block B, inverted " << inverted;
+        } else {
+            EXPECT_GT(bandSpread(rig.lastChunk()), 1.5);
         }
-        double top = -1e300, bottom = 1e300;
-        for (int b = 0; b < 8; ++b) {
-            top = std::max(top, bands[b] / counts[b]);
-            bottom = std::min(bottom, bands[b] / counts[b]);
-        }
-        if (corrected) EXPECT_LT(top - bottom, 0.4) << "inverted " << inverted;
-        else EXPECT_GT(top - bottom, 1.5);
     }
 }
 

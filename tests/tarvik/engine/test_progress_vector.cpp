@@ -91,4 +91,23 @@ TEST(ProgressVector, DeliverHandsOutOnlyNewPoints) {
     EXPECT_EQ(trace.delivered(), 0);
 }
 
+// The host's array may be shorter than the trace: nothing is written at or
+// past its end (exact-size array under the address sanitizer), and those
+// points count as delivered.
+TEST(ProgressVector, DeliverStopsAtTheHostsLimit) {
+    ProgressVector trace(8, false);
+    std::vector<float> host(3, -1.0f);
+    DspVector part;
+    setValues(part, {1, 2, 3, 4, 5});
+    trace.append(part);
+    EXPECT_EQ(trace.deliver(host.data(), 3), 3);
+    EXPECT_EQ(host, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(trace.pendingCount(), 0);
+    setValues(part, {6});
+    trace.append(part);
+    EXPECT_EQ(trace.deliver(host.data(), 3), 0);
+    EXPECT_EQ(trace.deliver(host.data(), -4), 0);
+    EXPECT_EQ(trace.delivered(), 6);
+}
+
 } // namespace
