@@ -204,13 +204,16 @@ int Session::configure() {
 
 void Session::reportAdjustment() {
     const HostSettings &s = o_.settings;
+    const bool raised = plan_.rbw > s.rbw;
+    const std::string bound = " (records of at most " + std::to_string(kRecordBound) + " samples)";
     std::fprintf(err_,
                  "simhost: the sequencer adjusted the settings (asked: span %s, RBW %s, %d points, %s, "
-                 "%s, sample rate %s); it measures with RBW %s, record length %d and %s\n",
+                 "%s, sample rate %s); it measures with RBW %s%s, record length %d and %s\n",
                  hz(s.span).c_str(), hz(s.rbw).c_str(), s.tracePoints,
                  plural(s.framesPerStep, "frame per step", "frames per step").c_str(),
                  plural(s.framesAveraged, "frame averaged", "frames averaged").c_str(), hz(s.sampleRate).c_str(),
-                 hz(plan_.rbw).c_str(), plan_.recordLength, plural(plan_.steps, "step", "steps").c_str());
+                 hz(plan_.rbw).c_str(), raised ? bound.c_str() : "", plan_.recordLength,
+                 plural(plan_.steps, "step", "steps").c_str());
 }
 
 std::string Session::rbwText() const {
