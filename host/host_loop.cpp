@@ -141,7 +141,7 @@ extern "C" int hostLoopSweep(HostLoop *loop, const HostSource *source, float *tr
                 request.block = 1;
                 ok = fillBlock(*source, request, loop->blockB, header, r.sourceSeconds);
             }
-            header[4] = pair ? 1 : 0;
+            header[4] = pair ? 1 : 0; // the loop's word, whatever the source wrote
             if (ok && depositAcquisition(loop->blockA.data(), header, pair ? loop->blockB.data() : nullptr) != 0)
                 r.blocks += pair ? 2 : 1;
             ++r.acquisitions;

@@ -193,6 +193,8 @@ struct CxPair {
         _mm_storeu_pd(hi, _mm256_extractf128_pd(a.v, 1));
     }
     static __m256d swap(__m256d a) { return _mm256_permute_pd(a, 5); }
+    // The two points exchanged.
+    static CxPair swapPoints(CxPair a) { return {_mm256_permute2f128_pd(a.v, a.v, 1)}; }
     static CxPair mulNegI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }
     static CxPair mulPosI(CxPair a) { return {_mm256_xor_pd(swap(a.v), _mm256_set_pd(0.0, -0.0, 0.0, -0.0))}; }
     static CxPair conj(CxPair a) { return {_mm256_xor_pd(a.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))}; }

@@ -63,6 +63,8 @@ inline double transformedDelta(double delta, int64_t n) {
 // real values of the unscaled inverse out.
 int realForward(double *data, int32_t n);
 int realInverse(double *data, int32_t n);
+// The pass between the two (real_kernels.hpp) in the AVX2 build.
+void realPassAvx2(double *data, int32_t n, const double *w, bool inverse);
 
 } // namespace fft
 } // namespace dsp

@@ -18,6 +18,7 @@
 
 #include "kernels.hpp"
 #include "mixed_kernels.hpp"
+#include "real_kernels.hpp"
 
 namespace dsp {
 namespace fft {
@@ -28,6 +29,13 @@ void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale) {
 
 void mixedAvx2(const MixedPlan &plan, double *data, double *work, bool inverse, double scale) {
     runMixed<CxPair, CxSingle>(plan, data, work, inverse, scale);
+}
+
+void realPassAvx2(double *data, int32_t n, const double *w, bool inverse) {
+    if (inverse)
+        realPass<CxPair, CxSingle, true>(data, n, w);
+    else
+        realPass<CxPair, CxSingle, false>(data, n, w);
 }
 
 } // namespace fft
@@ -52,6 +60,7 @@ namespace fft {
 
 void pow2Avx2(double *, const Pow2Plan &, bool, double) {}
 void mixedAvx2(const MixedPlan &, double *, double *, bool, double) {}
+void realPassAvx2(double *, int32_t, const double *, bool) {}
 bool haveAvx2() { return false; }
 
 } // namespace fft

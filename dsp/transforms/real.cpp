@@ -5,54 +5,19 @@
 #include "engine.hpp"
 
 #include "cx.hpp"
+#include "real_kernels.hpp"
 #include "tables.hpp"
 
 namespace dsp {
 namespace fft {
 namespace {
 
-// With Z the half-length transform of z[n] = x[2n] + i·x[2n+1], h = n/2 and
-// W = e^(-2πi/n), for each pair k, h-k:
-//   P = Z[k] + conj Z[h-k], Q = Z[k] - conj Z[h-k], R = W^k Q,
-//   X[k] = f·(P - iR), X[h-k] = f·conj(P + iR), f = 1/(2n).
-template <class V> void realPost(double *d, int32_t n, const double *w) {
-    const int32_t h = n / 2;
-    const double f = 0.5 / double(n);
-    const double re = d[0], im = d[1];
-    d[0] = (re + im) / double(n);
-    d[1] = 0.0;
-    d[2 * h] = (re - im) / double(n);
-    d[2 * h + 1] = 0.0;
-    for (int32_t k = 1; 2 * k <= h; ++k) {
-        V a = V::load(d + 2 * k), b = V::conj(V::load(d + 2 * (h - k)));
-        V p = a + b, r = V::mul(a - b, V::load(w + 2 * k));
-        V ir = V::mulPosI(r);
-        V::store(d + 2 * k, (p - ir) * f);
-        V::store(d + 2 * (h - k), V::conj(p + ir) * f);
-    }
-}
-
-// The inverse: P = X[k] + conj X[h-k], Q = X[k] - conj X[h-k],
-// R = conj(W^k) Q, Z[k] = P + iR, Z[h-k] = conj(P - iR).
-template <class V> void realPre(double *d, int32_t n, const double *w) {
-    const int32_t h = n / 2;
-    const double a0 = d[0], ah = d[2 * h];
-    d[0] = a0 + ah;
-    d[1] = a0 - ah;
-    for (int32_t k = 1; 2 * k <= h; ++k) {
-        V a = V::load(d + 2 * k), b = V::conj(V::load(d + 2 * (h - k)));
-        V p = a + b, r = V::mulConj(a - b, V::load(w + 2 * k));
-        V ir = V::mulPosI(r);
-        V::store(d + 2 * k, p + ir);
-        V::store(d + 2 * (h - k), V::conj(p - ir));
-    }
-}
-
-// Widens v to a complex buffer of n points keeping the first n doubles in
-// place (no spreading), as the real transforms read them packed.
+// Widens v to the n/2 + 1 complex points of the half spectrum keeping the
+// first n doubles in place (no spreading), as the real transforms read
+// them packed.
 int growPacked(dsp_object *v, int32_t n) {
     const int32_t oldPoints = v->points, oldComplex = v->complex;
-    v->points = n;
+    v->points = n / 2 + 1;
     v->complex = 1;
     return growKeeping(v, oldPoints, oldComplex);
 }
@@ -68,18 +33,36 @@ int rdftEven(dsp_object *v) {
 
 } // namespace
 
+namespace {
+
+using RealRunner = void (*)(double *, int32_t, const double *, bool);
+
+void realPassPortable(double *d, int32_t n, const double *w, bool inverse) {
+    if (inverse)
+        realPass<Cx, Cx, true>(d, n, w);
+    else
+        realPass<Cx, Cx, false>(d, n, w);
+}
+
+void realPassBest(double *d, int32_t n, const double *w, bool inverse) {
+    static const RealRunner best = haveAvx2() ? realPassAvx2 : realPassPortable;
+    best(d, n, w, inverse);
+}
+
+} // namespace
+
 int realForward(double *data, int32_t n) {
     const double *w = halfSpectrumTable(n);
     if (w == nullptr) return -1;
     if (dftAny(data, n / 2, false, 1.0) < 0) return -1;
-    realPost<Cx>(data, n, w);
+    realPassBest(data, n, w, false);
     return 0;
 }
 
 int realInverse(double *data, int32_t n) {
     const double *w = halfSpectrumTable(n);
     if (w == nullptr) return -1;
-    realPre<Cx>(data, n, w);
+    realPassBest(data, n, w, true);
     return dftAny(data, n / 2, true, 1.0);
 }
 
