@@ -159,8 +159,13 @@ bool Session::openRecording() {
     if (!replay_.recording.open(o_.iqFile, o_.iqFormat, o_.iqRate, &error)) return complain(error);
     replaying_ = true;
     o_.settings.sampleRate = replay_.recording.sampleRate();
-    // A hair narrower, so that rounding cannot make it two steps.
-    if (!o_.spanGiven) o_.settings.span = widestSingleStepSpan(o_.settings) * (1 - 1e-9);
+    // Rounded down to three significant digits: a span that reads well on
+    // the axis and cannot become two steps by rounding.
+    if (!o_.spanGiven) {
+        const double widest = widestSingleStepSpan(o_.settings);
+        const double unit = std::pow(10.0, std::floor(std::log10(widest)) - 2);
+        o_.settings.span = std::floor(widest / unit * (1 - 1e-12)) * unit;
+    }
     return true;
 }
 
@@ -287,27 +292,28 @@ bool Session::sweepAll() {
     return true;
 }
 
+// Three lines under the plots: the settings, the plan, the source.
 std::vector<std::string> Session::caption() const {
     const HostSettings &s = o_.settings;
-    std::vector<std::string> lines;
     const char *const dot = "  \u00b7  ";
+    std::vector<std::string> lines;
     lines.push_back("Centre " + hz(o_.centre) + dot + "Span " + hz(s.span) + dot + "RBW " + rbwText() + dot +
                     std::to_string(s.tracePoints) + " points" + dot + detectorName(s.detector) + " detector" + dot +
-                    averageName(s.averageType) + " averaging" + dot + plural(s.framesPerStep, "frame", "frames") +
-                    " per step, " + std::to_string(s.framesAveraged) + " averaged");
-    std::string source;
+                    averageName(s.averageType) + " averaging");
+    lines.push_back(plural(s.framesPerStep, "frame", "frames") + " per step, " + std::to_string(s.framesAveraged) +
+                    " averaged" + dot + "sample rate " + hz(plan_.sampleRate) + dot + "record " +
+                    std::to_string(plan_.recordLength) + " samples, FFT " + std::to_string(plan_.fftLength) + ", " +
+                    plural(plan_.steps, "step", "steps"));
     if (replaying_) {
-        source = "Recording " + o_.iqFile + " (" + formatName(replay_.recording.format()) + ")";
+        lines.push_back("Recording " + o_.iqFile + " (" + formatName(replay_.recording.format()) + ")");
     } else {
-        source = "Simulated receiver: " + plural(long(o_.tones.size()), "tone", "tones") + ", noise " +
-                 levelText(o_.noiseDensity) + "/Hz";
+        std::string source = "Simulated receiver: " + plural(long(o_.tones.size()), "tone", "tones") + ", noise " +
+                             levelText(o_.noiseDensity) + "/Hz";
         if (o_.ifTilt != 0.0)
             source +=
                 ", IF tilt " + levelText(o_.ifTilt) + "/MHz" + (s.ifCorrection ? " (corrected)" : " (uncorrected)");
+        lines.push_back(source);
     }
-    lines.push_back(source + dot + "sample rate " + hz(plan_.sampleRate) + dot + "record " +
-                    std::to_string(plan_.recordLength) + " samples, FFT " + std::to_string(plan_.fftLength) + ", " +
-                    plural(plan_.steps, "step", "steps"));
     return lines;
 }
 

@@ -99,9 +99,13 @@ TEST(Replay, RecordedToneShowsAtItsFrequencyAndLevel) {
         const size_t j = t.highest(), nearest = t.nearest(100e6 + kToneOffset);
         EXPECT_LE(std::abs(long(j) - long(nearest)), normal ? 1 : 0) << "at " << t.frequency[j];
         EXPECT_NEAR(t.level[j], level, 0.2);
-        // The widest span of one step: 40.8 % of the rate over the points.
-        EXPECT_NEAR(t.frequency.back() - t.frequency.front(), 0.408 * kRate * (t.level.size() - 1) / t.level.size(),
-                    1.0);
+        // The widest span of one step (40.8 % of the rate over the points),
+        // to three significant digits.
+        const double widest = 0.408 * kRate * double(t.level.size() - 1) / double(t.level.size());
+        const double span = t.frequency.back() - t.frequency.front();
+        EXPECT_LE(span, widest);
+        EXPECT_GT(span, 0.99 * widest);
+        EXPECT_NEAR(span, std::round(span / 1000) * 1000, 1e-3);
         EXPECT_NE(r.out.find("replay of"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("1 step of"), std::string::npos) << r.out;
     }
