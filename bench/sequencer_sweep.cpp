@@ -5,7 +5,8 @@
 // plan's FFT length, one per block) as the floor. The receiver's samples
 // are made once and replayed, and the time in the sample source is taken
 // off, so the sweep times exclude the simulation; the simulation of a
-// sweep's blocks is timed apart. A last pass attaches
+// sweep's blocks is timed apart. Sweeps and floor are timed in processor
+// time of the thread (the machine may be shared). A last pass attaches
 // a stage clock to the chunk processor and shows where a sweep's time goes.
 #include "host_loop.h"
 #include "libdsp.h"
@@ -18,10 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,14 @@ constexpr int kPlanCount = 2;
 
 const char *const kStageNames[kChunkStages] = {"window+padding", "transform", "dB conversion", "averaging",
                                                "tone search",    "correction", "to buckets",   "rendering"};
+
+// Processor time of this thread: the sweep and its floor are timed by it,
+// so that time the machine gives to other work counts for neither.
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // A sweep's blocks as the receiver made them, handed out again in order.
 struct Recording {
@@ -123,10 +134,11 @@ void BM_Sweep(benchmark::State &state) {
     HostSweepResult r;
     for (auto _ : state) {
         rig.recording.next = 0;
+        const double t0 = threadSeconds();
         hostLoopSweep(gLoop, &source, rig.trace.data(), &r);
         benchmark::DoNotOptimize(rig.trace.data());
         // The replay's copies are the receiver's work: not counted.
-        state.SetIterationTime(r.seconds - r.sourceSeconds);
+        state.SetIterationTime(threadSeconds() - t0 - r.sourceSeconds);
     }
     if (!r.complete) state.SkipWithError("sweep did not complete");
     dspbench::countAllocations(state, [&] {
@@ -150,12 +162,19 @@ void BM_BareTransforms(benchmark::State &state) {
     std::memset(v.data, 0, sizeof(double) * 2 * size_t(rig.fftLength));
     const std::vector<double> &first = rig.recording.blocks.front();
     std::memcpy(v.data, first.data(), sizeof(double) * std::min(first.size(), 2 * size_t(rig.fftLength)));
+    // Enough transforms between two clock readings that the readings do
+    // not count (the start-up sweep's are 128 points).
+    const int repeats = std::max(1, (1 << 17) / std::max(1, blocks * rig.fftLength));
     for (auto _ : state) {
-        for (int b = 0; b < blocks; ++b) {
-            dspi_dft(&v, 0);
-            dspi_dft(&v, 1);
+        const double t0 = threadSeconds();
+        for (int i = 0; i < repeats; ++i) {
+            for (int b = 0; b < blocks; ++b) {
+                dspi_dft(&v, 0);
+                dspi_dft(&v, 1);
+            }
         }
         benchmark::DoNotOptimize(v.data);
+        state.SetIterationTime((threadSeconds() - t0) / repeats);
     }
     dsp_destroy(&v);
 }
@@ -221,7 +240,7 @@ void printTables(const dspbench::TimeCollector &c) {
         const std::string arg = "/" + std::to_string(p);
         const std::string sweepName = "BM_Sweep" + arg + "/manual_time";
         const double sweep = c.median(sweepName);
-        const double floor = 0.5 * c.median("BM_BareTransforms" + arg);
+        const double floor = 0.5 * c.median("BM_BareTransforms" + arg + "/manual_time");
         const double sim = c.median("BM_Simulation" + arg);
         const double samples = double(rig.figures.blocks) * rig.figures.recordLength;
         std::printf("  %-9s %6d %6d %6d %12.0f %12.0f %12.0f %8.2f %10.2f %8.4f %7.2g\n", kPlans[p].name,
@@ -236,7 +255,7 @@ void printTables(const dspbench::TimeCollector &c) {
 } // namespace
 
 BENCHMARK(BM_Sweep)->DenseRange(0, kPlanCount - 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_BareTransforms)->DenseRange(0, kPlanCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTransforms)->DenseRange(0, kPlanCount - 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_Simulation)->DenseRange(0, kPlanCount - 1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {

@@ -6,6 +6,7 @@
 #include "aliasing.hpp"
 #include "internal.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dsp {
@@ -41,6 +42,16 @@ int finishFilterOutput();
 // Drops a pending alias copy (on a failing path).
 void abandonFilterOutput();
 
+// Process-wide work areas of the filtering routines (kept from first use
+// to dsp_free_internal, grown through the library's growth routines, so
+// that a stream of calls allocates nothing once they are large enough):
+// the samples before a block ([history | block head]) of the direct and
+// paired evaluations, the repair area of the fast convolution, and the
+// samples before a block of the table resampler.
+enum ScratchSlot : int { kEdgeScratch, kRepairScratch, kResampleScratch, kScratchSlots };
+// At least `doubles` doubles of the slot, all 0; null on failure.
+double *filterScratch(ScratchSlot slot, int64_t doubles);
+
 // Gives a history or state vector the kind `complexFlag` (widening with
 // zero imaginary parts or dropping them) and at least `length` points
 // (zero-extended); the spacing is left alone.
@@ -53,6 +64,19 @@ dsp_object *defaultState();
 // width w doubles: the last `keep` samples of [history | block].
 void updateHistory(double *hist, const double *x, int64_t n, int64_t keep, int w);
 
+// The direct kernels of one build (filters/kernels.hpp), called through
+// a table: the portable one, or the AVX2 one where this processor runs it
+// (avx2Kernels is valid only when haveAvx2Kernels() says yes).
+struct KernelSet {
+    using Index = std::ptrdiff_t;
+    void (*realTaps)(const double *, const double *, Index, double *, Index, int, bool);
+    void (*complexTapsReal)(const double *, const double *, Index, double *, Index, bool);
+    void (*complexTapsComplex)(const double *, const double *, Index, double *, Index, bool);
+    void (*paired[2][2])(const double *, const double *, Index, bool, double *, Index, int); // [anti][step - 1]
+};
+const KernelSet &avx2Kernels();
+bool haveAvx2Kernels();
+
 // Direct kernel with real weights: for q in [0, count) (in doubles),
 // y[q] (+)= sum over j = 0..J-1 of h[T-1-j]·x[q + w·j], accumulated from j = 0
 // upward starting at 0 (and then added to y when accumulate is set).
@@ -63,6 +87,13 @@ void realTapsKernel(const double *x, const double *hLast, int64_t J, double *y, 
 // complex; count in output points.
 void complexTapsKernel(const double *x, const double *hLast, int64_t J, double *y, int64_t count, int w,
                        bool accumulate);
+
+// Paired evaluation of a real linear-phase filter of half response h
+// (a points, odd or even full length), symmetric or antisymmetric: output
+// j (of count doubles) uses the full length of samples from
+// x + step·j·w on, oldest first (step 2: every second output).
+void pairedKernel(const double *x, const double *h, int64_t a, bool odd, bool anti, int step, double *y,
+                  int64_t count, int w);
 
 // dspd_sfir(in, dst, half, odd, symmetric, history) followed by
 // dspd_deci(dst, dst, 2, phase), computing only the outputs the halving

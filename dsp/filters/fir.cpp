@@ -4,7 +4,6 @@
 #include "filters/filters.hpp"
 
 #include "caches.hpp"
-#include "simd.hpp"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -13,17 +12,6 @@
 namespace dsp {
 namespace filt {
 namespace {
-
-// A temporary buffer from the built-in heap, released with the object.
-struct Buffer {
-    double *p = nullptr;
-    explicit Buffer(int64_t doubles) {
-        if (doubles > 0) p = static_cast<double *>(std::calloc(size_t(doubles), sizeof(double)));
-    }
-    ~Buffer() { std::free(p); }
-    Buffer(const Buffer &) = delete;
-    Buffer &operator=(const Buffer &) = delete;
-};
 
 // Kernel spectrum of one FFT path: the spectrum, the taps it was made from
 // and its transform length (0: empty).
@@ -75,11 +63,11 @@ int directFir(const double *x, int64_t N, int w, const dsp_object *taps, dsp_obj
     // Outputs that reach back before the block: from [history | head of block].
     const int64_t head = N < keep ? N : keep;
     if (head > 0) {
-        Buffer ext((keep + head) * w);
-        if (ext.p == nullptr) return -1;
-        if (history != nullptr) std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
-        std::memcpy(ext.p + keep * w, x, size_t(head * w) * sizeof(double));
-        directRange(ext.p, taps, T, out->data, head, w, false);
+        double *ext = filterScratch(kEdgeScratch, (keep + head) * w);
+        if (ext == nullptr) return -1;
+        if (history != nullptr) std::memcpy(ext, history->data, size_t(keep * w) * sizeof(double));
+        std::memcpy(ext + keep * w, x, size_t(head * w) * sizeof(double));
+        directRange(ext, taps, T, out->data, head, w, false);
     }
     if (N > keep) directRange(x, taps, T, out->data + keep * ow, N - keep, w, false);
     return 0;
@@ -143,13 +131,13 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
     // redone from it directly, and the history terms of the other early
     // outputs are added from its history part.
     constexpr int64_t kChunk = 64; // doubles per kernel call of the history terms
-    Buffer ext((keep + keep) * w + kChunk);
-    if (ext.p == nullptr) return -1;
-    if (history != nullptr) std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
+    double *ext = filterScratch(kRepairScratch, (keep + keep) * w + kChunk);
+    if (ext == nullptr) return -1;
+    if (history != nullptr) std::memcpy(ext, history->data, size_t(keep * w) * sizeof(double));
     if (wrapped > 0) {
-        std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
-        directRange(ext.p, taps, T, out->data, wrapped, w, false);
-        std::memset(ext.p + keep * w, 0, size_t(keep * w) * sizeof(double));
+        std::memcpy(ext + keep * w, x, size_t(keep * w) * sizeof(double));
+        directRange(ext, taps, T, out->data, wrapped, w, false);
+        std::memset(ext + keep * w, 0, size_t(keep * w) * sizeof(double));
     }
     if (history != nullptr) {
         // y[n] += Σ_{k>n} h[k]·history[T−1−k+n] for wrapped ≤ n < T − 1,
@@ -160,7 +148,7 @@ int fastFir(const dsp_object *in, int64_t N, int w, const dsp_object *taps, dsp_
         const int64_t perChunk = kChunk / w;
         while (n0 < keep) {
             const int64_t count = (keep - n0 < perChunk) ? keep - n0 : perChunk;
-            realTapsKernel(ext.p + n0 * w, hLast, keep - n0, out->data + n0 * w, count * w, w, true);
+            realTapsKernel(ext + n0 * w, hLast, keep - n0, out->data + n0 * w, count * w, w, true);
             n0 += count;
         }
     }
@@ -199,69 +187,6 @@ extern "C" DSP_API int dspd_fir(const dsp_object *in, dsp_object *out, const dsp
     return finishFilterOutput();
 }
 
-namespace {
-
-using simd::Pair;
-
-// Paired evaluation of a real linear-phase filter: output j uses the L
-// samples from x + Step·j·w on (oldest first; Step 2 evaluates only every
-// second output), sample width w doubles; count in output doubles.
-// y = Σ_{k<p} h[k]·(newer ± older) + centre term, in that order for every
-// output, so a block of outputs equals the one-output loop bit for bit.
-template <bool Anti, int Step>
-void pairedKernel(const double *x, const double *h, int64_t a, bool odd, double *y, int64_t count, int w) {
-    const int64_t L = odd ? 2 * a - 1 : 2 * a;
-    const int64_t p = odd ? a - 1 : a;
-    const int64_t last = (L - 1) * w;
-    auto pairSum = [](const double *newer, const double *older) {
-        return Anti ? Pair::load(newer) - Pair::load(older) : Pair::load(newer) + Pair::load(older);
-    };
-    int64_t d = 0;
-    // Four pairs of output doubles at a time; the two doubles of a pair
-    // are neighbours in the input too (always for Step 1, for complex
-    // samples when Step is 2).
-    if (Step == 1 || w == 2) {
-        constexpr int64_t kIn = 2 * Step; // input doubles between the pairs
-        for (; d + 8 <= count; d += 8) {
-            Pair a0 = Pair::zero(), a1 = a0, a2 = a0, a3 = a0;
-            const double *older = x + Step * d;
-            const double *newer = older + last;
-            for (int64_t k = 0; k < p; ++k, older += w, newer -= w) {
-                const double hk = h[k];
-                a0 += pairSum(newer, older) * hk;
-                a1 += pairSum(newer + kIn, older + kIn) * hk;
-                a2 += pairSum(newer + 2 * kIn, older + 2 * kIn) * hk;
-                a3 += pairSum(newer + 3 * kIn, older + 3 * kIn) * hk;
-            }
-            if (odd) {
-                const double hc = h[a - 1];
-                const double *c = x + Step * d + (a - 1) * w;
-                a0 += Pair::load(c) * hc;
-                a1 += Pair::load(c + kIn) * hc;
-                a2 += Pair::load(c + 2 * kIn) * hc;
-                a3 += Pair::load(c + 3 * kIn) * hc;
-            }
-            Pair::store(y + d, a0);
-            Pair::store(y + d + 2, a1);
-            Pair::store(y + d + 4, a2);
-            Pair::store(y + d + 6, a3);
-        }
-    }
-    for (; d < count; ++d) {
-        const int64_t part = w == 2 ? d & 1 : 0;
-        const double *first = x + Step * (d - part) + part;
-        const double *older = first;
-        const double *newer = first + last;
-        double acc = 0.0;
-        for (int64_t k = 0; k < p; ++k, older += w, newer -= w)
-            acc += h[k] * (Anti ? (*newer - *older) : (*newer + *older));
-        if (odd) acc += h[a - 1] * first[(a - 1) * w];
-        y[d] = acc;
-    }
-}
-
-} // namespace
-
 extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const dsp_object *halfArg, int odd,
                                  int antisymmetric, dsp_object *history) {
     if (sharesBufferWithAny(history, {in, out, halfArg})) return -1;
@@ -281,20 +206,17 @@ extern "C" DSP_API int dspd_sfir(const dsp_object *in, dsp_object *out, const ds
         const int64_t keep = L - 1;
         const double *x = in->data;
         auto run = [&](const double *src, double *dst, int64_t count) {
-            if (antisymmetric)
-                pairedKernel<true, 1>(src, half->data, a, odd != 0, dst, count * w, w);
-            else
-                pairedKernel<false, 1>(src, half->data, a, odd != 0, dst, count * w, w);
+            pairedKernel(src, half->data, a, odd != 0, antisymmetric != 0, 1, dst, count * w, w);
         };
         if (keep > 0) {
-            Buffer ext(2 * keep * w);
-            if (ext.p == nullptr) {
+            double *ext = filterScratch(kEdgeScratch, 2 * keep * w);
+            if (ext == nullptr) {
                 abandonFilterOutput();
                 return -1;
             }
-            if (h != nullptr) std::memcpy(ext.p, h->data, size_t(keep * w) * sizeof(double));
-            std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
-            run(ext.p, o->data, keep);
+            if (h != nullptr) std::memcpy(ext, h->data, size_t(keep * w) * sizeof(double));
+            std::memcpy(ext + keep * w, x, size_t(keep * w) * sizeof(double));
+            run(ext, o->data, keep);
         }
         run(x, o->data + keep * w, N - keep);
         if (h != nullptr) updateHistory(h->data, x, N, keep, w);
@@ -353,17 +275,17 @@ int sfirHalve(const dsp_object *in, dsp_object *dst, const dsp_object *half, int
     if (growDiscarding(dst) != 0) return -1;
     const double *x = in->data;
     auto run = [&](const double *src, double *out, int64_t n) {
-        pairedKernel<false, 2>(src, half->data, a, odd != 0, out, n * w, w);
+        pairedKernel(src, half->data, a, odd != 0, false, 2, out, n * w, w);
     };
     // Outputs before L − 1 reach into the history: from [history | head].
     const int64_t headCount = start < keep ? (keep - start + 1) / 2 : 0;
     const int64_t head = headCount < count ? headCount : count;
     if (head > 0) {
-        Buffer ext(2 * keep * w);
-        if (ext.p == nullptr) return -1;
-        std::memcpy(ext.p, history->data, size_t(keep * w) * sizeof(double));
-        std::memcpy(ext.p + keep * w, x, size_t(keep * w) * sizeof(double));
-        run(ext.p + start * w, dst->data, head);
+        double *ext = filterScratch(kEdgeScratch, 2 * keep * w);
+        if (ext == nullptr) return -1;
+        std::memcpy(ext, history->data, size_t(keep * w) * sizeof(double));
+        std::memcpy(ext + keep * w, x, size_t(keep * w) * sizeof(double));
+        run(ext + start * w, dst->data, head);
     }
     if (count > head) run(x + (start + 2 * head - keep) * w, dst->data + head * w, count - head);
     updateHistory(history->data, x, N, keep, w);

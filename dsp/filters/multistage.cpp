@@ -4,6 +4,8 @@
 // the start-up transient dropped at the start of a stream.
 #include "filters/filters.hpp"
 
+#include "caches.hpp"
+
 #include <cstdlib>
 #include <initializer_list>
 
@@ -261,6 +263,37 @@ extern "C" DSP_API int dsph_rsmp_state_destroy(dsph_rsmp_state *s) {
     return 0;
 }
 
+namespace {
+
+// The work record and the state of calls without their own (process-wide,
+// kept to dsp_free_internal, so that such calls allocate nothing once
+// they are sized; the state starts from silence on every call).
+dsp_object gChainScratch = {1.0, nullptr, 0, 0, 0, 0};
+dsph_rsmp_state gCallState = {0, nullptr, nullptr, 0, {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0},
+                              {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}, 0};
+
+int releaseChainScratch() {
+    dsp_destroy(&gChainScratch);
+    return dsph_rsmp_state_destroy(&gCallState);
+}
+const CacheRegistration kChainRegistration(CacheSlot::SingleStageScratch, releaseChainScratch);
+
+// The state of a call without one: sized for c and the input, all zero.
+dsph_rsmp_state *silentState(const dsph_rsmp_coef *c, bool complexInput) {
+    dsph_rsmp_state *s = &gCallState;
+    if (dsph_rsmp_state_alloc(c, s, complexInput ? 1 : 0) != 0) return nullptr;
+    for (int k = 0; k < s->stages; ++k) {
+        dspi_zero(&s->halving_history[k]);
+        dspi_zero(&s->halving_phase[k]);
+    }
+    for (dsp_object *v : {&s->prefilter_history, &s->kernel_history, &s->final_history, &s->final_phase})
+        dspi_zero(v);
+    s->first_skip_left = s->final_skip_left = 0;
+    return s;
+}
+
+} // namespace
+
 extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_object *scratch, const dsph_rsmp_coef *c,
                                  dsph_rsmp_state *s) {
     if (stateAliases(s, {in, out, scratch, &c->halving, &c->prefilter, &c->kernel})) return -1;
@@ -272,13 +305,9 @@ extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_obje
     coef.halving = *halving.get();
     coef.prefilter = *prefilter.get();
     coef.kernel = *kernel.get();
-    dsp_object tempScratch;
-    dsp_init(&tempScratch);
-    dsph_rsmp_state tempState;
-    dsph_rsmp_state_init(&tempState);
     const bool streaming = s != nullptr;
-    dsp_object *work = usableScratch(scratch, &tempScratch, {in, out, &c->halving, &c->prefilter, &c->kernel});
-    int rc = runChain(in, out, work, &coef, streaming ? s : &tempState, streaming);
-    if (dsph_rsmp_state_destroy(&tempState) != 0 || dsp_destroy(&tempScratch) != 0) rc = -1;
-    return rc;
+    dsp_object *work = usableScratch(scratch, &gChainScratch, {in, out, &c->halving, &c->prefilter, &c->kernel});
+    dsph_rsmp_state *state = streaming ? s : silentState(&coef, isComplex(in));
+    if (state == nullptr) return -1;
+    return runChain(in, out, work, &coef, state, streaming);
 }

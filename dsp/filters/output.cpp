@@ -18,6 +18,14 @@ dsp_object *gDestination = nullptr;
 // Default state of dspd_hwfilt / dspi_hwfilt.
 dsp_object gDefaultState = {1.0, nullptr, 0, 0, 0, 0};
 
+dsp_object gScratch[kScratchSlots] = {};
+
+int releaseScratch() {
+    for (dsp_object &v : gScratch) dsp_destroy(&v);
+    return 0;
+}
+const CacheRegistration kScratchRegistration(CacheSlot::FirScratch, releaseScratch);
+
 int releaseAliasScratch() {
     dsp_destroy(&gAlias);
     dsp_destroy(&gDefaultState);
@@ -30,6 +38,21 @@ const CacheRegistration kRegistration(CacheSlot::FilterAlias, releaseAliasScratc
 } // namespace
 
 dsp_object *defaultState() { return &gDefaultState; }
+
+double *filterScratch(ScratchSlot slot, int64_t doubles) {
+    if (doubles > INT32_MAX) return nullptr;
+    dsp_object *v = &gScratch[slot];
+    if (v->data == nullptr || v->points < doubles) {
+        v->points = int32_t(doubles > 0 ? doubles : 1);
+        v->complex = 0;
+        if (growDiscarding(v) != 0) {
+            dsp_destroy(v);
+            return nullptr;
+        }
+    }
+    if (doubles > 0) std::memset(v->data, 0, size_t(doubles) * sizeof(double));
+    return v->data;
+}
 
 int conformHistory(dsp_object *h, bool complexFlag, int32_t length) {
     if (complexFlag && !isComplex(h)) {

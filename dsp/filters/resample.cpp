@@ -146,7 +146,7 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
     // ext[(j + T)·w] for j < 0. Windows starting before the block end
     // within its first T − 1 samples.
     const int64_t head = N < T - 1 ? N : T - 1;
-    double *ext = static_cast<double *>(std::calloc(size_t((T + head) * w), sizeof(double)));
+    double *ext = filterScratch(kResampleScratch, (T + head) * w);
     if (ext == nullptr) {
         abandonFilterOutput();
         return -1;
@@ -221,7 +221,6 @@ extern "C" DSP_API int dspd_rsmp(const dsp_object *in, dsp_object *out, int mode
         hd[(T + 1) * w] = double(T + n);
         if (w == 2) hd[T * w + 1] = hd[(T + 1) * w + 1] = 0.0;
     }
-    std::free(ext);
     return finishFilterOutput();
 }
 

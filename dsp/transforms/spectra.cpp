@@ -2,6 +2,7 @@
 // the record-to-record averager and the sliding correlation through the
 // FFT. These routines read their input and write a separate output.
 #include "aliasing.hpp"
+#include "caches.hpp"
 #include "internal.hpp"
 
 #include <algorithm>
@@ -186,6 +187,20 @@ int fftInverse(const dsp_object *in, dsp_object *out, int n, double fill, int ki
     return unrotateAndUnscale(out, kind, flags);
 }
 
+// Work records of the calls that bring no usable scratch record, and the
+// output record of the bare-buffer form: process-wide (kept to
+// dsp_free_internal), so that a stream of calls allocates nothing once
+// they are sized.
+dsp_object gWork = {1.0, nullptr, 0, 0, 0, 0};
+dsp_object gBareOutput = {1.0, nullptr, 0, 0, 0, 0};
+
+int releaseSpectraWork() {
+    dsp_destroy(&gWork);
+    dsp_destroy(&gBareOutput);
+    return 0;
+}
+const CacheRegistration kSpectraRegistration(CacheSlot::Chirp, releaseSpectraWork);
+
 } // namespace
 } // namespace dsp
 
@@ -205,12 +220,12 @@ extern "C" DSP_API int cf_dsph_fft(const double *in_data, double *out_data, int 
                                    int kind, unsigned flags) {
     if (in_data == nullptr || out_data == nullptr) return -1;
     dsp_object in;
-    dsp_object out;
     dsp_init(&in);
-    dsp_init(&out);
     in.data = const_cast<double *>(in_data); // lent, read only
     in.points = points;
     in.complex = complex;
+    dsp_object &out = gBareOutput;
+    out.delta = 1.0;
     int rc = dsph_fft(&in, &out, 0, fill, kind, flags);
     if (rc >= 0) {
         // As many doubles as the input holds; where the result is shorter
@@ -222,16 +237,13 @@ extern "C" DSP_API int cf_dsph_fft(const double *in_data, double *out_data, int 
         if (have > 0) std::memmove(out_data, out.data, size_t(have) * sizeof(double));
         for (int64_t i = have; i < wanted; ++i) out_data[i] = 0.0;
     }
-    dsp_destroy(&out);
     return rc;
 }
 
 extern "C" DSP_API int dsph_avg(const dsp_object *in, dsp_object *avg, dsp_object *scratch, unsigned flags, int count,
                                 int every, double weight, double limit) {
     if (in == nullptr || avg == nullptr) return -1;
-    dsp_object temp;
-    dsp_init(&temp);
-    dsp_object *work = usableScratch(scratch, &temp, {in, avg});
+    dsp_object *work = usableScratch(scratch, &gWork, {in, avg});
     Steps step;
 
     const dsp_object *input = in;
@@ -274,7 +286,6 @@ extern "C" DSP_API int dsph_avg(const dsp_object *in, dsp_object *avg, dsp_objec
         default: break; // modes 7..15 keep the average
         }
     }
-    dsp_destroy(&temp);
     return step.result;
 }
 
@@ -285,9 +296,7 @@ extern "C" DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, d
     const int32_t ns = sig->points;
     const double delta = (sig->delta + tpl->delta) * 0.5;
     const bool outComplex = isComplex(sig) || isComplex(tpl);
-    dsp_object temp;
-    dsp_init(&temp);
-    dsp_object *work = usableScratch(scratch, &temp, {tpl, out, sig});
+    dsp_object *work = usableScratch(scratch, &gWork, {tpl, out, sig});
 
     // The real path needs a transform of at least 2 points (its inverse
     // rebuilds 2(M - 1) points); longer padding changes no wanted lag.
@@ -306,7 +315,6 @@ extern "C" DSP_API int dsph_corr(const dsp_object *tpl, const dsp_object *sig, d
         out->points = ns - m + 1;
         if (half) rc = scaleBy(out, 0.5);
     }
-    dsp_destroy(&temp);
     return rc;
 }
 

@@ -85,6 +85,10 @@ void copySpan(const SpanRef &dst, const SpanRef &src) {
 void copyArrayIntoSpan(const SpanRef &dst, const double *array) {
     if (array == nullptr) return;
     const ValueRun r = valuesOf(dst);
+    if (r.stride == 1 && r.n > 0) { // consecutive doubles (reals or whole pairs): one block copy
+        std::memmove(r.p, array, sizeof(double) * size_t(r.n));
+        return;
+    }
     for (int64_t i = 0; i < r.n; ++i) r.p[i * r.stride] = array[i];
 }
 
