@@ -5,8 +5,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
-# What `make demo` runs after the build.
-DEMO ?= ./build/examples/dsp_demo
+# What `make demo` runs after the build: the reference host, writing out/.
+DEMO ?= ./build/host/simhost/simhost --out out
 # Extra options for configuring build/, e.g. CMAKE_ARGS=-DRFCORE_BUILD_TESTS=OFF.
 CMAKE_ARGS ?=
 

@@ -14,6 +14,9 @@ namespace {
 
 using Pow2Runner = void (*)(double *, const Pow2Plan &, bool, double);
 
+// Lengths up to 2^kTinyLog need no plan (tinyTransform).
+constexpr int kTinyLog = 4;
+
 // The two-point layout whose pairs of points stay within 32-byte units
 // of this buffer.
 int pairLayout(const double *data) {
@@ -21,7 +24,7 @@ int pairLayout(const double *data) {
 }
 
 template <class V> int fftPow2With(Pow2Runner run, int layout, double *data, int logN, bool inverse, double scale) {
-    if (logN < 4) {
+    if (logN <= kTinyLog) {
         if (inverse)
             tinyTransform<V, true>(data, logN, scale);
         else
@@ -132,7 +135,7 @@ int fftPow2(double *data, int logN, bool inverse, double scale) {
 }
 
 bool fftPow2Ready(const double *data, int logN) {
-    if (logN < 4) return true;
+    if (logN <= kTinyLog) return true;
     return pow2Plan(logN, haveAvx2() ? pairLayout(data) : int(Cx::kLayout)) != nullptr;
 }
 

@@ -278,10 +278,20 @@ template <class V> void pow2Run(double *x, const Pow2Plan &plan, bool inverse, d
     }
 }
 
-// Transforms of 2, 4 and 8 points (natural order, scaled).
+// The transforms of up to 16 points (natural order, scaled), each as one
+// butterfly in registers with its outputs stored at their places.
 template <class V, bool Inv> void tinyTransform(double *x, int m, double scale) {
     if (m == 0) {
         V::store(x, V::load(x) * scale);
+        return;
+    }
+    if (m == 4) {
+        V a[16];
+        DSP_UNROLL
+        for (int i = 0; i < 16; ++i) a[i] = V::load(x + 2 * i);
+        Dif<V, Inv, 16>::run(a);
+        DSP_UNROLL
+        for (int i = 0; i < 16; ++i) V::store(x + 2 * Reversal<4>::r[i], a[i] * scale);
         return;
     }
     constexpr int kMax = 8;
