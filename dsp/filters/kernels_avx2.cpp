@@ -3,12 +3,17 @@
 // those of the portable kernels bit for bit.
 #include "filters/filters.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(DSP_SIMD_SCALAR_ONLY)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_SIMD_SCALAR_ONLY)
 
-// Everything below up to pop_options is compiled for AVX2 and has internal
-// linkage (kernels.hpp, simd.hpp), except the entry points.
+// Everything below up to the pop is compiled for AVX2 (under GCC and clang)
+// and has internal linkage (kernels.hpp, simd.hpp), except the entry
+// points.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define DSP_SIMD_AVX2_UNIT 1
 
 #include "filters/kernels.hpp"
@@ -23,7 +28,11 @@ const KernelSet &avx2Kernels() {
 
 } // namespace filt
 } // namespace dsp
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace dsp {
 namespace filt {
