@@ -219,6 +219,16 @@ extern "C" DSP_API int dsph_rsmp_state_alloc(const dsph_rsmp_coef *c, dsph_rsmp_
         }
         s->stages = n;
     }
+    // A record that a failed growth left with points but no buffer holds
+    // nothing: it is sized from empty.
+    auto recover = [](dsp_object *v) {
+        if (v->data == nullptr) v->points = 0;
+    };
+    for (int k = 0; k < s->stages; ++k) {
+        recover(&s->halving_history[k]);
+        recover(&s->halving_phase[k]);
+    }
+    for (dsp_object *v : {&s->prefilter_history, &s->kernel_history, &s->final_history, &s->final_phase}) recover(v);
     const bool cx = complex != 0;
     const int32_t halvingKeep = fullLength(&c->halving, c->halving_odd) - 1;
     const int32_t prefilterKeep = fullLength(&c->prefilter, c->prefilter_odd) - 1;
@@ -279,9 +289,14 @@ int releaseChainScratch() {
 const CacheRegistration kChainRegistration(CacheSlot::SingleStageScratch, releaseChainScratch);
 
 // The state of a call without one: sized for c and the input, all zero.
+// A failed sizing empties it (a failed growth may leave points without a
+// buffer), so that the next call starts from nothing.
 dsph_rsmp_state *silentState(const dsph_rsmp_coef *c, bool complexInput) {
     dsph_rsmp_state *s = &gCallState;
-    if (dsph_rsmp_state_alloc(c, s, complexInput ? 1 : 0) != 0) return nullptr;
+    if (dsph_rsmp_state_alloc(c, s, complexInput ? 1 : 0) != 0) {
+        dsph_rsmp_state_destroy(s);
+        return nullptr;
+    }
     for (int k = 0; k < s->stages; ++k) {
         dspi_zero(&s->halving_history[k]);
         dspi_zero(&s->halving_phase[k]);
@@ -309,5 +324,8 @@ extern "C" DSP_API int dsph_rsmp(const dsp_object *in, dsp_object *out, dsp_obje
     dsp_object *work = usableScratch(scratch, &gChainScratch, {in, out, &c->halving, &c->prefilter, &c->kernel});
     dsph_rsmp_state *state = streaming ? s : silentState(&coef, isComplex(in));
     if (state == nullptr) return -1;
-    return runChain(in, out, work, &coef, state, streaming);
+    const int rc = runChain(in, out, work, &coef, state, streaming);
+    // A failing step may have left the call's own state half grown.
+    if (rc != 0 && !streaming) dsph_rsmp_state_destroy(state);
+    return rc;
 }

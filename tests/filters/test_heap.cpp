@@ -68,6 +68,10 @@ TEST(FiltersHeap, FailedGrowthGivesMinusOneAndTheNextCallIsClean) {
              dsph_rsmp_state_destroy(&st);
              return rc;
          }},
+        {"multistage without scratch and state", [&](dsp_object *o, dsp_object *) {
+             o->points = 600;
+             return dsph_rsmp(cin, o, nullptr, &coef, nullptr);
+         }},
         {"design", [&](dsp_object *o, dsp_object *) {
              o->points = 31;
              return dspc_fir(o, 7, 0.1, 0.0);
@@ -93,6 +97,37 @@ TEST(FiltersHeap, FailedGrowthGivesMinusOneAndTheNextCallIsClean) {
         ASSERT_EQ(c.run(out, state), 0) << c.name;
         EXPECT_EQ(dsptest::realValues(out), expected) << c.name;
     }
+    dsph_rsmp_coef_destroy(&coef);
+    ASSERT_EQ(dsp_free_internal(), 0);
+}
+
+TEST(FiltersHeap, ResamplerStateLeftHalfGrownIsSizedAgain) {
+    // A real block sizes the state real; a complex block under exhaustion
+    // fails while widening it; the next complex block runs normally. With
+    // the caller's state and with the library's state of a call without one.
+    Vec in, cin, out;
+    randomReal(in, 600, 5);
+    randomReal(cin, 600, 6, true);
+    dsph_rsmp_coef coef;
+    dsph_rsmp_coef_init(&coef);
+    ASSERT_EQ(dsph_rsmp_coef_alloc(&coef, 0), 0);
+    ASSERT_EQ(dsph_rsmp_coef_setup(&coef, 3.7, 0, 0), 0);
+    dsph_rsmp_state st;
+    dsph_rsmp_state_init(&st);
+    ASSERT_EQ(dsph_rsmp_state_reset(&coef, &st), 0);
+    for (dsph_rsmp_state *s : {&st, static_cast<dsph_rsmp_state *>(nullptr)}) {
+        out->points = 600;
+        ASSERT_EQ(dsph_rsmp(in, out, nullptr, &coef, s), 0);
+        {
+            dsptest::FailingHeap failing;
+            out->points = 600;
+            EXPECT_EQ(dsph_rsmp(cin, out, nullptr, &coef, s), -1);
+        }
+        out->points = 600;
+        EXPECT_EQ(dsph_rsmp(cin, out, nullptr, &coef, s), 0);
+        EXPECT_GT(out->points, 0);
+    }
+    dsph_rsmp_state_destroy(&st);
     dsph_rsmp_coef_destroy(&coef);
     ASSERT_EQ(dsp_free_internal(), 0);
 }
