@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace tarvik {
 
@@ -14,7 +15,12 @@ int64_t doublesFor(int points, bool complex) {
 }
 } // namespace
 
-DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), store_(new VectorStore) {
+VectorStore *DspVector::newStore() {
+    VectorStore *store = new (std::nothrow) VectorStore;
+    return store != nullptr ? store : &spare_;
+}
+
+DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), store_(newStore()) {
     if (points < 0) points = 0;
     store_->object.complex = complex ? 1 : 0;
     store_->object.points = store_->allocate(points, complex, 0) ? points : 0;
@@ -22,11 +28,14 @@ DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), st
 
 DspVector::DspVector(DspVector &other, bool share) : LabelledObject("DspVector"), store_(nullptr) {
     other.consumeOneShot();
-    if (share) {
+    if (share && other.shareable()) {
         store_ = other.store_;
         ++store_->refs;
+    } else if (share) {
+        store_ = newStore();
+        vectorRegistry().countFailure();
     } else {
-        store_ = new VectorStore;
+        store_ = newStore();
         const dsp_object &src = other.store_->object;
         const int n = src.points > 0 ? src.points : 0;
         store_->object.complex = src.complex ? 1 : 0;
@@ -41,7 +50,7 @@ DspVector::DspVector(DspVector &other, bool share) : LabelledObject("DspVector")
 }
 
 DspVector::DspVector(double *array, int points, bool complex, bool borrow)
-    : LabelledObject("DspVector"), store_(new VectorStore) {
+    : LabelledObject("DspVector"), store_(newStore()) {
     if (borrow) {
         store_->borrow(array, points, complex);
         return;
@@ -58,7 +67,7 @@ DspVector::DspVector(const double *array, int points, bool complex)
     : DspVector(const_cast<double *>(array), points, complex, false) {}
 
 DspVector::~DspVector() {
-    if (--store_->refs <= 0) delete store_;
+    if (shareable() && --store_->refs <= 0) delete store_;
 }
 
 // --- transforms ------------------------------------------------------------------

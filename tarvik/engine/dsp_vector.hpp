@@ -8,6 +8,9 @@
 // pending one-shot selection. Every operation copes with empty vectors and
 // never touches doubles beyond the store's allocation (a borrowed caller's
 // array is its allocation).
+//
+// Nothing here throws. The store is made with a nothrow allocation; when
+// that fails the vector works on a store of its own that cannot be shared.
 #pragma once
 
 #include "labelled_object.hpp"
@@ -30,7 +33,8 @@ public:
     explicit DspVector(int points = 0, bool complex = false);
     // share: the same store (one more reference); otherwise a copy of
     // other's data and metadata. other's pending one-shot selection is
-    // cleared first, then its selection copied.
+    // cleared first, then its selection copied. A store that cannot be
+    // shared (see above) gives an empty vector and counts a failure.
     DspVector(DspVector &other, bool share);
     // Wraps a caller's array: borrow shares it (never released, never
     // grown in place), otherwise the values are copied. Null: empty.
@@ -159,7 +163,12 @@ private:
     // Spans of this vector and other (built once when they are the same).
     void takeSpans(DspVector &other, SpanRef &mine, SpanRef &theirs);
 
+    // A new shared store, or the spare when none can be allocated.
+    VectorStore *newStore();
+    bool shareable() const { return store_ != &spare_; }
+
     VectorStore *store_;
+    VectorStore spare_; // the store when no shared one could be allocated
     ViewSelection selection_;
 };
 

@@ -43,7 +43,7 @@ void releaseWindowFigures();
 // The window of a plan kind: dsp codes as WindowVec(length, code, 2.5,
 // norm_peak); kinds 6 and 12 and kinds outside the table as own kinds
 // (Gaussian, Kaiser, nothing). reuse: an existing own-kind window is
-// re-parameterised in place.
+// re-parameterised in place. window is null when it cannot be allocated.
 void buildKindWindow(std::unique_ptr<WindowVec> &window, int kind, int length, double param, bool reuse);
 
 } // namespace tarvik

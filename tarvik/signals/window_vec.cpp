@@ -1,6 +1,7 @@
 #include "signals/window_vec.hpp"
 
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
@@ -93,7 +94,8 @@ double WindowVec::powerResponse(double thresholdDb, int fftLength, double *step,
     const double stepBins = fftLength > 0 ? double(n) / double(fftLength) : 0.0;
     if (step != nullptr) *step = stepBins;
     if (!shapeWork_) {
-        shapeWork_ = std::make_unique<DspVector>(0, true);
+        shapeWork_.reset(new (std::nothrow) DspVector(0, true));
+        if (!shapeWork_) return 0.0; // no response: no width, the table untouched
         shapeWork_->reserve(fftLength, true, false);
     }
     DspVector &response = *shapeWork_;
