@@ -10,8 +10,6 @@ namespace {
 constexpr double kRatioFloor = 1e-100; // smallest ratio converted to dB
 } // namespace
 
-// --- FreqResponseVec ----------------------------------------------------------------
-
 FreqResponseVec::FreqResponseVec() = default;
 FreqResponseVec::~FreqResponseVec() = default;
 
@@ -32,8 +30,6 @@ bool FreqResponseVec::plant(int id, const double *values, int count, double spac
     plantId_ = id;
     return true;
 }
-
-// --- FreqCorrBehavior ---------------------------------------------------------------
 
 FreqCorrBehavior::FreqCorrBehavior(const FreqResponseVec *source) : source_(source) {}
 FreqCorrBehavior::~FreqCorrBehavior() = default;
@@ -93,8 +89,6 @@ bool FreqCorrBehavior::resample(int count, double x0, double step, bool ascendin
     valid_ = true;
     return true;
 }
-
-// --- applyCorrection -----------------------------------------------------------------
 
 void applyCorrection(DspVector &correction, DspVector &data) {
     VectorMeta &c = correction.meta();

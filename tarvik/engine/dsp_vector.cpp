@@ -70,8 +70,6 @@ DspVector::~DspVector() {
     if (shareable() && --store_->refs <= 0) delete store_;
 }
 
-// --- transforms ------------------------------------------------------------------
-
 int DspVector::transform() {
     clearSelection();
     int rc;
@@ -112,8 +110,6 @@ int DspVector::inverseRealTransform(bool enable) {
     return dspi_irdft(call.record(), 0);
 }
 
-// --- shape ---------------------------------------------------------------------------
-
 bool DspVector::resize(int points, bool complex, bool force) {
     if (points < 0) points = 0;
     dsp_object &v = store_->object;
@@ -151,8 +147,6 @@ int DspVector::setRegistryNameFormatted(const char *format, ...) {
     va_end(args);
     return setRegistryName(name);
 }
-
-// --- selection and views ---------------------------------------------------------------
 
 void DspVector::select(int offset, int count, int layout) {
     if (offset < 0 || count < 0) offset = count = 0;

@@ -51,7 +51,6 @@ public:
     // Complex vectors, when enable is set: the real-output inverse.
     virtual int inverseRealTransform(bool enable);
 
-    // --- shape ---------------------------------------------------------------
     int points() const { return store_->object.points; }
     bool isComplex() const { return store_->object.complex != 0; }
     int allocatedDoubles() const { return store_->object.allocated; }
@@ -95,7 +94,6 @@ public:
     bool sharesStoreWith(const DspVector &other) const { return store_ == other.store_; }
     int storeRefs() const { return store_->refs; }
 
-    // --- data operations ---------------------------------------------------------
     // Without a selection here: resized to the source's view (real for a
     // selection of reals or of one part of pairs), metadata copied with
     // xOrigin moved to the first selected element; then the source view is

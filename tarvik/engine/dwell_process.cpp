@@ -11,8 +11,6 @@ constexpr double kLinearFloor = 1e-100; // smallest linear value converted back 
 int64_t doublesOf(const DspVector &v) { return int64_t(v.points()) * (v.isComplex() ? 2 : 1); }
 } // namespace
 
-// --- FrameAverager ----------------------------------------------------------------
-
 FrameAverager::FrameAverager() = default;
 
 void FrameAverager::update(DspVector &frame) {
@@ -51,8 +49,6 @@ void FrameAverager::update(DspVector &frame) {
     }
     if (count_ < target_) ++count_;
 }
-
-// --- DwellProcess -------------------------------------------------------------------
 
 DwellProcess::DwellProcess() : LabelledObject("DwellProcess") {}
 

@@ -75,7 +75,7 @@ public:
     // halves the scale of a real v, and transforms it.
     void padAndTransform(DspVector &v);
 
-    // --- from the settings copy --------------------------------------------------
+    // The directive's copy of the settings, after the range rules.
     const SequencerSettings &settings() const { return settings_; }
     double span() const { return settings_.span; }
     double rbw() const { return settings_.rbw; }
@@ -86,7 +86,7 @@ public:
     int framesPerStep() const { return settings_.framesPerStep; }
     bool centreSingleStep() const { return settings_.centreSingleStep != 0; }
 
-    // --- the plan ------------------------------------------------------------------
+    // The plan.
     double bucketSpacing() const { return bucketSpacing_; }
     double totalWidth() const { return totalWidth_; }
     double stepWidth() const { return stepWidth_; }
@@ -120,7 +120,7 @@ public:
     int maxRecordLength() const { return maxRecordLength_; }
     bool configured() const { return configured_; }
 
-    // --- flags ---------------------------------------------------------------------
+    // What was adjusted or missing.
     bool settingsAdjusted() const { return settingsAdjusted_; }
     bool inputAdjusted() const { return inputAdjusted_; }
     bool correctionMissing() const { return correctionMissing_; }

@@ -59,8 +59,6 @@ void VectorStore::borrow(double *array, int points, bool complex) {
     object.tag = object.data != nullptr ? kBorrowedTag : 0;
 }
 
-// --- registry ---------------------------------------------------------------
-
 int VectorRegistry::enter(VectorStore *store) {
     for (int i = 0; i < inUse_; ++i) {
         if (entries_[i].store == nullptr) {
@@ -116,8 +114,6 @@ VectorRegistry &vectorRegistry() {
     static VectorRegistry registry;
     return registry;
 }
-
-// --- library calls -----------------------------------------------------------
 
 LibraryCall::LibraryCall(VectorStore &store) : store_(store) {
     store_.object.delta = store_.meta.xStep;
