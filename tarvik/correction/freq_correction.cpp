@@ -1,14 +1,12 @@
 #include "correction/freq_correction.hpp"
 
+#include "engine/levels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace tarvik {
-
-namespace {
-constexpr double kRatioFloor = 1e-100; // smallest ratio converted to dB
-} // namespace
 
 FreqResponseVec::FreqResponseVec() = default;
 FreqResponseVec::~FreqResponseVec() = default;
@@ -106,8 +104,8 @@ void applyCorrection(DspVector &correction, DspVector &data) {
         data.divide(correction);
         break;
     default:
-        if (c.unitCode == kUnitPowerRatio) correction.toDb(10.0, 10.0, 0.0, kRatioFloor);
-        else if (c.unitCode == kUnitMagnitudeRatio) correction.toDb(20.0, 10.0, 0.0, kRatioFloor);
+        if (c.unitCode == kUnitPowerRatio) correction.toDb(10.0, 10.0, 0.0, kLinearFloor);
+        else if (c.unitCode == kUnitMagnitudeRatio) correction.toDb(20.0, 10.0, 0.0, kLinearFloor);
         c.unitCode = kUnitCorrDb;
         data.subtract(correction);
         break;

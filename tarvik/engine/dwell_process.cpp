@@ -1,13 +1,13 @@
 #include "engine/dwell_process.hpp"
 
+#include "engine/levels.hpp"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace tarvik {
 
 namespace {
-constexpr double kLinearFloor = 1e-100; // smallest linear value converted back to dB
-
 int64_t doublesOf(const DspVector &v) { return int64_t(v.points()) * (v.isComplex() ? 2 : 1); }
 } // namespace
 
@@ -80,7 +80,7 @@ void DwellProcess::enterStep(int k) {
 
 bool DwellProcess::averageStep(DspVector &bins, DspVector &target, DspVector &spread) {
     const bool convert = bins.meta().unitCode == kUnitDb && averageType_ != kAverageDb;
-    const double factor = averageType_ == kAverageVoltage ? 20.0 : 10.0;
+    const double factor = dbPerDecade(averageType_);
     if (convert) bins.fromDb(factor, 10.0);
     averager_.update(bins);
     const bool ready = averager_.count() >= averager_.target();

@@ -1,8 +1,8 @@
 #include "signals/siglock_factory.hpp"
 
 #include "engine/dsp_vector.hpp"
+#include "engine/levels.hpp"
 
-#include <support/floors.hpp>
 #include <support/rounding.hpp>
 
 #include <algorithm>
@@ -44,8 +44,8 @@ void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
                  maxA);
     low = minA / max0 * 0.9900990099009901; // / 1.01
     high = maxA / min0 * 1.01;
-    lowDb = 10.0 * support::flooredLog10(low);
-    highDb = high >= HUGE_VAL ? HUGE_VAL : 10.0 * support::flooredLog10(high);
+    lowDb = powerToDb(low);
+    highDb = high >= HUGE_VAL ? HUGE_VAL : powerToDb(high);
 }
 
 SiglockFactory::SiglockFactory() : LabelledObject("SiglockFactory") {}
@@ -168,8 +168,8 @@ void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data
             if (!passes(near_, v[k - 1], P) || !passes(near_, v[k + 1], P)) continue;
         }
 
-        const double below = dbData_ ? std::pow(10.0, (v[k - M] - P) / 10.0) : v[k - M] / P;
-        const double above = dbData_ ? std::pow(10.0, (v[k + M] - P) / 10.0) : v[k + M] / P;
+        const double below = dbData_ ? dbToPower(v[k - M] - P) : v[k - M] / P;
+        const double above = dbData_ ? dbToPower(v[k + M] - P) : v[k + M] / P;
         double offset, attenuation;
         estimateOffset(below, above, shape, offset, attenuation);
 
@@ -184,7 +184,7 @@ void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data
         record.firstBin = first;
         record.lastBin = last;
         record.correction = 0.0;
-        record.level = dbData_ ? P - 10.0 * support::flooredLog10(attenuation) : P / attenuation;
+        record.level = dbData_ ? P - powerToDb(attenuation) : P / attenuation;
         return;
     }
 }

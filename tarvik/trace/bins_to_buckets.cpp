@@ -3,6 +3,7 @@
 #include "engine/buffer_heap.hpp"
 #include "engine/dsp_vector.hpp"
 #include "engine/library_state.hpp"
+#include "engine/settings.hpp"
 #include "trace/bucket_carry.hpp"
 #include "trace/conv_kernels.hpp"
 
@@ -32,12 +33,12 @@ void binsToBuckets(uint32_t nBins, double *bins, uint32_t nBuckets, double *buck
         BucketCarry carry; // zero-filled
         const double R = bucketSpacing / binSpacing;
         const double upper = double(nBins) - 1e-10;
-        if ((detector == 0 || detector == 2) && R > 3.0) {
-            peakBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry, detector == 2);
-        } else if (detector == 4 && R > 3.0) {
+        if ((detector == kDetectorPeak || detector == kDetectorNegativePeak) && R > 3.0) {
+            peakBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry, detector == kDetectorNegativePeak);
+        } else if (detector == kDetectorNormal && R > 3.0) {
             DspVector noSpread;
             normalBuckets(R, binVec, buckVec, noSpread, false, 0.0, false, 0.0, upper, carry);
-        } else if (detector == 3 && R > 1.0) {
+        } else if (detector == kDetectorAverage && R > 1.0) {
             averageBuckets(R, binVec, buckVec, 0.0, false, 0.0, double(nBins), carry, averageType);
         } else {
             interpolateBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry);

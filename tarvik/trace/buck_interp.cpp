@@ -1,5 +1,7 @@
 #include "trace/buck_interp.hpp"
 
+#include "engine/settings.hpp"
+
 #include "trace/conv_kernels.hpp"
 #include "trace/indexing.hpp"
 
@@ -82,9 +84,9 @@ void BuckInterp::runKernel(ConvChunk &chunk, int first, int m, int straddle) {
     const bool spread = chunk.ExBinVec.points() > 0;
     DspVector &bins = chunk.BinVec, &buckets = chunk.BuckVec;
     switch (geometry_.plan().detector) {
-    case 0:
-    case 2: {
-        const bool minimum = geometry_.plan().detector == 2;
+    case kDetectorPeak:
+    case kDetectorNegativePeak: {
+        const bool minimum = geometry_.plan().detector == kDetectorNegativePeak;
         if (R > 3.0) {
             peakBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, minimum);
         } else {
@@ -93,19 +95,19 @@ void BuckInterp::runKernel(ConvChunk &chunk, int first, int m, int straddle) {
         }
         break;
     }
-    case 1:
+    case kDetectorSample:
         if (B >= 1.0)
             interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
         else
             sampleFirstBin(chunk);
         break;
-    case 3:
+    case kDetectorAverage:
         if (R > 1.0)
             averageBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, geometry_.plan().averageType);
         else
             interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
         break;
-    case 4:
+    case kDetectorNormal:
         if (R > 3.0 || (spread && R > 1.0)) {
             normalBuckets(x, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
         } else if (spread) {

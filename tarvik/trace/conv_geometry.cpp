@@ -2,8 +2,7 @@
 
 #include "engine/dsp_vector.hpp"
 #include "engine/fft_directive.hpp"
-
-#include <support/floors.hpp>
+#include "engine/levels.hpp"
 
 #include <cmath>
 
@@ -58,7 +57,7 @@ void ConvGeometry::setPlan(const TracePlan &plan) {
         const SpanRef all = plan.shape->wholeSpan();
         shapeValid_ = all.layout == kLayoutReals && all.count >= kShapeTablePoints && positive(z_);
         if (shapeValid_)
-            for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = 10.0 * support::flooredLog10(all.first[i]);
+            for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = powerToDb(all.first[i]);
     }
 }
 
