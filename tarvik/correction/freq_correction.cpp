@@ -1,5 +1,6 @@
 #include "correction/freq_correction.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/levels.hpp"
 
 #include <algorithm>
@@ -12,8 +13,7 @@ FreqResponseVec::FreqResponseVec() = default;
 FreqResponseVec::~FreqResponseVec() = default;
 
 bool FreqResponseVec::plantable(const double *values, int count, double spacing) {
-    return values != nullptr && count > 0 && std::isfinite(spacing) && spacing > 0.0 &&
-           std::isfinite(double(count) * spacing);
+    return values != nullptr && count > 0 && finitePositive(spacing) && std::isfinite(double(count) * spacing);
 }
 
 bool FreqResponseVec::plant(int id, const double *values, int count, double spacing) {

@@ -1,5 +1,6 @@
 #include "engine/dwell_process.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/levels.hpp"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ void DwellProcess::configure(int detector, int averageType, int framesAveraged, 
     framesForDetector_ = 1;
     if (detector == kDetectorPeak || detector == kDetectorNegativePeak || detector == kDetectorNormal) {
         const int64_t m = int64_t(framesPerStep) - framesAveraged + 1;
-        framesForDetector_ = int(std::clamp<int64_t>(m, 1, INT32_MAX));
+        framesForDetector_ = std::max(clampToInt(m), 1);
     }
 }
 
@@ -168,12 +169,12 @@ int DwellProcess::framesNeeded(int k, int lastStepIndex) const {
     const int m = framesForDetector_;
     if (n <= 1 && m <= 1) return k != lastStepIndex ? 1 : 0;
     if (k < lastIndex_) return 0;
-    if (k > lastIndex_) return int(std::clamp<int64_t>(int64_t(m) + n - 1, INT32_MIN, INT32_MAX));
+    if (k > lastIndex_) return clampToInt(int64_t(m) + n - 1);
     const int count = averager_.count();
     if (m > 1) {
         const int64_t left = int64_t(m) - frameCount_;
         if (n <= 1 || count >= n) return int(left);
-        return int(std::clamp<int64_t>(left + (int64_t(n) - count) - 1, INT32_MIN, INT32_MAX));
+        return clampToInt(left + (int64_t(n) - count) - 1);
     }
     return n > 1 ? n - count : 0;
 }

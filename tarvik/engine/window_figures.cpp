@@ -1,5 +1,6 @@
 #include "engine/window_figures.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/library_state.hpp"
 
 #include <cmath>
@@ -24,8 +25,6 @@ int ownKindOf(int kind) {
     return kOwnNone;
 }
 
-bool usableWidth(double bw) { return std::isfinite(bw) && bw > 0.0; }
-
 bool buildFigures(int kind, std::unique_ptr<WindowVec> &window) {
     WindowFigures &f = gFigures[kind];
     buildKindWindow(window, kind, kFigureWindowLength, kDefaultWindowParam, false);
@@ -44,7 +43,7 @@ bool buildFigures(int kind, std::unique_ptr<WindowVec> &window) {
         f.bw6 = window->powerResponse(6.02, kFigureFftLength, &step, nullptr);
         f.bw60 = window->powerResponse(60.0, kFigureFftLength, &step, nullptr);
     }
-    if (!made || !usableWidth(f.bw3)) {
+    if (!made || !finitePositive(f.bw3)) {
         // Not built: the figures say "not computed" and the next plan retries.
         f.coherentGain = f.noiseBandwidth = f.bw3 = f.bw6 = f.bw60 = 1.0;
         return false;

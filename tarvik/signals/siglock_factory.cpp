@@ -1,9 +1,8 @@
 #include "signals/siglock_factory.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
 #include "engine/levels.hpp"
-
-#include <support/rounding.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,7 @@ namespace {
 
 constexpr int kLastEntry = kShapeTablePoints - 1;
 
-int clampEntry(int i) { return std::min(std::max(i, 0), kLastEntry); }
+int clampEntry(int i) { return clampIndex(i, kShapeTablePoints); }
 
 void extremesOver(const double *shape, int from, int to, double &lo, double &hi) {
     from = clampEntry(from);
@@ -39,9 +38,8 @@ void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
     const double h = 0.55 * entriesPerBin; // half a bin plus 10 %
     const double o = atOffset * entriesPerBin;
     double min0, max0, minA, maxA;
-    extremesOver(shape, 0, support::saturatingInt(std::ceil(h)), min0, max0);
-    extremesOver(shape, support::saturatingInt(std::floor(o - h)), support::saturatingInt(std::ceil(o + h)), minA,
-                 maxA);
+    extremesOver(shape, 0, ceilIndex(h), min0, max0);
+    extremesOver(shape, floorIndex(o - h), ceilIndex(o + h), minA, maxA);
     low = minA / max0 * 0.9900990099009901; // / 1.01
     high = maxA / min0 * 1.01;
     lowDb = powerToDb(low);
@@ -53,7 +51,7 @@ SiglockFactory::SiglockFactory() : LabelledObject("SiglockFactory") {}
 void SiglockFactory::configure(DspVector &shape, double z) {
     const double *table = shapeEntries(shape);
     const double step = shape.xStep();
-    if (table == nullptr || !(std::isfinite(step) && step > 0.0) || !(std::isfinite(z) && z > 0.0)) {
+    if (table == nullptr || !finitePositive(step) || !finitePositive(z)) {
         configured_ = false;
         shape_ = nullptr;
         shapeChecksum_ = -987.654;
@@ -68,7 +66,7 @@ void SiglockFactory::configure(DspVector &shape, double z) {
     inverseZ_ = 1.0 / z;
     shapeStep_ = step;
     width_ = 1.9;
-    const int far = std::max(support::saturatingInt(std::ceil(width_ * z)), 2);
+    const int far = std::max(ceilIndex(width_ * z), 2);
     entriesPerBin_ = inverseZ_ / shapeStep_;
     near_.build(1, table, entriesPerBin_);
     mid_.build(far / 2, table, entriesPerBin_);
@@ -82,12 +80,12 @@ void SiglockFactory::estimateOffset(double ratioBelow, double ratioAbove, const 
     // The shape between its entries, linearly: at an integer w these are
     // the entries themselves.
     auto shapeAt = [shape](double x) {
-        const int i = clampEntry(support::saturatingInt(x));
+        const int i = clampEntry(truncIndex(x));
         const double f = x - i;
         return i < kLastEntry ? shape[i] + (shape[i + 1] - shape[i]) * f : shape[kLastEntry];
     };
     // m stays inside the table on both sides of w.
-    const int mLimit = support::saturatingInt(std::fmin(kLastEntry - w, w));
+    const int mLimit = truncIndex(std::fmin(kLastEntry - w, w));
     const bool above = H < 1.0; // the tone lies above the peak bin
     // above: r(m) = shape(w + m) / shape(w - m), falling with m; the first m
     // with r(m) <= H brackets the offset. Below: the inverse ratio, rising,

@@ -1,5 +1,6 @@
 #include "sim_signal.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/library_state.hpp"
 
 #include <support/rounding.hpp>
@@ -50,7 +51,7 @@ SignalDefinition simulatedSignalDefinition(double frequency, double sampleRate, 
     d.noise = noise;
     if (std::fabs(r) >= 0.5) {
         d.kind = kSignalNoise;
-        d.count = int(std::min<int64_t>(2 * int64_t(count), INT32_MAX));
+        d.count = clampToInt(2 * int64_t(count));
         d.frequency = 0;
         d.jitter = 1;
         d.burst = 0;
@@ -66,7 +67,7 @@ SignalDefinition simulatedSignalDefinition(double frequency, double sampleRate, 
 
 void generateSimulatedSignal(double *out, double frequency, double sampleRate, bool complexOut, int count,
                              double scale, bool spectrallyInverted, double offset, double *out2, int burstLength) {
-    if (out == nullptr || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || count <= 0) return;
+    if (out == nullptr || !finitePositive(sampleRate) || count <= 0) return;
     const SignalDefinition d = simulatedSignalDefinition(frequency, sampleRate, complexOut, count, burstLength);
     SignalVec *signal = registeredVector(gSignal, "SimSigVec");
     DspVector *copy = nullptr;

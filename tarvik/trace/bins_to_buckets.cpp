@@ -1,6 +1,7 @@
 #include "trace/bins_to_buckets.hpp"
 
 #include "engine/buffer_heap.hpp"
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
 #include "engine/library_state.hpp"
 #include "engine/settings.hpp"
@@ -10,10 +11,6 @@
 #include <cmath>
 
 namespace tarvik {
-
-namespace {
-bool finitePositive(double v) { return std::isfinite(v) && v > 0.0; }
-} // namespace
 
 void binsToBuckets(uint32_t nBins, double *bins, uint32_t nBuckets, double *buckets, double binSpacing,
                    double bucketSpacing, int detector, int averageType, NoiseSource noise) {

@@ -1,9 +1,9 @@
 #include "trace/buck_interp.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/settings.hpp"
 
 #include "trace/conv_kernels.hpp"
-#include "trace/indexing.hpp"
 
 #include <algorithm>
 

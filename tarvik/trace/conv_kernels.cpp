@@ -1,10 +1,10 @@
 #include "trace/conv_kernels.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
 #include "engine/levels.hpp"
 #include "engine/settings.hpp"
 #include "trace/conv_chunk.hpp"
-#include "trace/indexing.hpp"
 
 #include <algorithm>
 #include <climits>

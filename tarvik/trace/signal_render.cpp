@@ -1,9 +1,9 @@
 #include "trace/signal_render.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/settings.hpp"
 #include "signals/siglock_factory.hpp"
 #include "trace/conv_chunk.hpp"
-#include "trace/indexing.hpp"
 #include "trace/tone_mark_map.hpp"
 
 #include <algorithm>
