@@ -9,12 +9,6 @@
 
 namespace tarvik {
 
-namespace {
-int64_t doublesFor(int points, bool complex) {
-    return points > 0 ? int64_t(points) * (complex ? 2 : 1) : 0;
-}
-} // namespace
-
 VectorStore *DspVector::newStore() {
     VectorStore *store = new (std::nothrow) VectorStore;
     return store != nullptr ? store : &spare_;

@@ -54,6 +54,8 @@ public:
     int points() const { return store_->object.points; }
     bool isComplex() const { return store_->object.complex != 0; }
     int allocatedDoubles() const { return store_->object.allocated; }
+    // The doubles points and complex describe (64-bit).
+    int64_t usedDoubles() const { return store_->usedDoubles(); }
     bool borrowed() const { return store_->borrowed(); }
     double *data() { return store_->object.data; }
     const double *data() const { return store_->object.data; }

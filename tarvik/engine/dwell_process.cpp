@@ -8,10 +8,6 @@
 
 namespace tarvik {
 
-namespace {
-int64_t doublesOf(const DspVector &v) { return int64_t(v.points()) * (v.isComplex() ? 2 : 1); }
-} // namespace
-
 FrameAverager::FrameAverager() = default;
 
 void FrameAverager::update(DspVector &frame) {
@@ -28,7 +24,7 @@ void FrameAverager::update(DspVector &frame) {
         average_.assign(frame);
         sum_.assign(frame);
     } else {
-        const int64_t m = std::min({doublesOf(frame), doublesOf(average_), doublesOf(sum_)});
+        const int64_t m = std::min({frame.usedDoubles(), average_.usedDoubles(), sum_.usedDoubles()});
         const double *x = frame.data();
         double *avg = average_.data();
         double *sum = sum_.data();
@@ -102,7 +98,7 @@ void track(DspVector &extreme, DspVector &frame, bool restart, bool maximum) {
         extreme.assign(frame);
         return;
     }
-    const int64_t m = std::min(doublesOf(extreme), doublesOf(frame));
+    const int64_t m = std::min(extreme.usedDoubles(), frame.usedDoubles());
     double *e = extreme.data();
     const double *x = frame.data();
     if (maximum) {

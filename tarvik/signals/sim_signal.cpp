@@ -30,11 +30,9 @@ template <class Vector> Vector *registeredVector(Vector *&slot, const char *name
 // count values (pairs when complex) of v times scale into out; what the
 // vector does not hold is zeroed.
 void deliver(DspVector *v, double *out, bool complex, int count, double scale) {
-    const int64_t wanted = int64_t(count) * (complex ? 2 : 1);
+    const int64_t wanted = doublesFor(count, complex);
     int64_t held = 0;
-    if (v != nullptr && v->data() != nullptr && v->points() > 0) {
-        held = std::min<int64_t>(int64_t(v->points()) * (v->isComplex() ? 2 : 1), v->allocatedDoubles());
-    }
+    if (v != nullptr && v->data() != nullptr) held = std::min<int64_t>(v->usedDoubles(), v->allocatedDoubles());
     const int64_t copied = std::min(wanted, held);
     for (int64_t i = 0; i < copied; ++i) out[i] = v->data()[i] * scale;
     for (int64_t i = copied; i < wanted; ++i) out[i] = 0.0;
