@@ -1,12 +1,13 @@
 #include "signals/window_vec.hpp"
 
+#include <support/constants.hpp>
+
 #include <cmath>
 #include <new>
 
 namespace tarvik {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 // sqrt(2) to the precision the Gaussian width is defined with.
 constexpr double kGaussScale = 1.4142136;
 } // namespace
@@ -63,7 +64,7 @@ void WindowVec::setOwnKind(int n, int ownKind, double param) {
             w.first[k] = std::exp(-(x * x));
         }
     } else if (ownKind == kOwnKaiser) {
-        const double beta = param * kPi;
+        const double beta = param * support::kPi;
         const double norm = besselI0Series(beta);
         for (int k = 0; k < w.count; ++k) {
             const double r = (double(k) - c) / c;
