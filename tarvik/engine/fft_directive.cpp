@@ -225,7 +225,6 @@ void FFTDirective::planFftLength() {
         length <<= doublings;
     }
     fftLength_ = int(length);
-    fftLength2_ = fftLength_;
 }
 
 void FFTDirective::planKeptBins() {
@@ -272,7 +271,7 @@ const WindowVec *FFTDirective::planWindow() {
 }
 
 void FFTDirective::padAndTransform(DspVector &v) {
-    const int length = fftLength2_;
+    const int length = fftLength2();
     const int n = v.viewLength();
     if (n < length) {
         v.meta().scale *= double(n) / double(length);

@@ -100,7 +100,7 @@ public:
     int windowKind() const { return windowKind_; }
     double windowParam() const { return windowParam_; }
     int fftLength() const { return fftLength_; }
-    int fftLength2() const { return fftLength2_; }
+    int fftLength2() const { return fftLength_; } // the blocks' transform length
     int keptBins() const { return keptBins_; }
     double keptWidth() const { return keptWidth_; }
     // Largest odd kept-bin count the FFT length allows.
@@ -167,7 +167,6 @@ private:
     bool signalRender_ = false;
     bool skirts_ = false;
     WindowRequest request_;
-    int fftLength2_ = 0;
     DspVector shapeVector_;
     double shapeParam_ = 1.0;
     int shapeKind_ = -1; // kind the shape vector was built for

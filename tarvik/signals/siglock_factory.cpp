@@ -12,6 +12,8 @@ namespace tarvik {
 namespace {
 
 constexpr int kLastEntry = kShapeTablePoints - 1;
+// Width of a tone's far test, natural bins.
+constexpr double kToneWidth = 1.9;
 
 int clampEntry(int i) { return clampIndex(i, kShapeTablePoints); }
 
@@ -65,8 +67,7 @@ void SiglockFactory::configure(DspVector &shape, double z) {
     z_ = z;
     inverseZ_ = 1.0 / z;
     shapeStep_ = step;
-    width_ = 1.9;
-    const int far = std::max(ceilIndex(width_ * z), 2);
+    const int far = std::max(ceilIndex(kToneWidth * z), 2);
     entriesPerBin_ = inverseZ_ / shapeStep_;
     near_.build(1, table, entriesPerBin_);
     mid_.build(far / 2, table, entriesPerBin_);
