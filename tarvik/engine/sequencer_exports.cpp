@@ -136,16 +136,14 @@ extern "C" TARVIK_API int stopSeqMo(void) {
 
 extern "C" TARVIK_API void plantDifFRV(int id, const double *values, int count, double spacing) {
     guardExport([&] {
-        if (gDomain == nullptr || values == nullptr || id <= 0 || count <= 0) return;
-        gDomain->chunkProc().plantDif(id, values, count, spacing);
+        if (gDomain != nullptr) gDomain->chunkProc().plantDif(id, values, count, spacing);
     });
 }
 
 extern "C" TARVIK_API void plantAifFRV(int id, int band, int lastBand, const double *values, int count,
                                        double spacing) {
     guardExport([&] {
-        if (gDomain == nullptr || values == nullptr || id <= 0 || count <= 0) return;
-        gDomain->chunkProc().plantAif(id, band, lastBand, values, count, spacing);
+        if (gDomain != nullptr) gDomain->chunkProc().plantAif(id, band, lastBand, values, count, spacing);
     });
 }
 
