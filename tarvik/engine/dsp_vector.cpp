@@ -187,6 +187,11 @@ SpanRef DspVector::wholeSpan() {
     return s;
 }
 
+SpanRef DspVector::realSpan() {
+    const SpanRef all = wholeSpan();
+    return all.layout == kLayoutReals ? all : SpanRef{};
+}
+
 SpanRef DspVector::takeSpan() {
     if (!hasSelection()) return wholeSpan();
     const ViewSelection sel = selection_;

@@ -153,6 +153,8 @@ public:
     SpanRef takeSpan();
     // The whole vector as a span; discards a one-shot selection.
     SpanRef wholeSpan();
+    // The same for a real vector; an empty span for a complex one.
+    SpanRef realSpan();
     // Clears the selection when it is one-shot.
     void consumeOneShot();
 

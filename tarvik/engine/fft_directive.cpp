@@ -51,7 +51,7 @@ int recordLengthBound() { return gRecordBound; }
 double processUsableWidth() { return gUsableWidth; }
 
 FFTDirective::FFTDirective(int maxRecordLength)
-    : LabelledObject("FFTDirective"), maxRecordLength_(maxRecordLength), shapeVector_(kShapePoints, false) {
+    : LabelledObject("FFTDirective"), maxRecordLength_(maxRecordLength), shapeVector_(kShapeTablePoints, false) {
     std::fill(misc_, misc_ + kMiscCount, -1.0);
     shapeVector_.setRegistryName("DirWinFdSha");
     gCurrent = this;
@@ -198,7 +198,7 @@ void FFTDirective::updateShapeVector() {
     if (windowParam_ == kDefaultWindowParam && f != nullptr && f->table) {
         shapeVector_.assign(*f->table);
     } else {
-        shapeVector_.resize(kShapePoints, false);
+        shapeVector_.resize(kShapeTablePoints, false);
         WindowVec window(kFigureWindowLength, kOwnKaiser, windowParam_);
         double step = 0.0;
         made = window.powerResponse(3.01, kFigureFftLength, &step, &shapeVector_) > 0.0;
@@ -207,7 +207,7 @@ void FFTDirective::updateShapeVector() {
     shapeKind_ = windowKind_;
     // A table that could not be made is left empty (no tone search on it)
     // and made again at the next configuration.
-    if (!made || shapeVector_.points() != kShapePoints) {
+    if (!made || shapeVector_.points() != kShapeTablePoints) {
         shapeVector_.resize(0, false);
         shapeKind_ = -1;
     }

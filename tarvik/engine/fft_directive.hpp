@@ -49,8 +49,6 @@ struct WindowRequest {
 class FFTDirective : public LabelledObject {
 public:
     static constexpr int kMiscCount = 17;
-    static constexpr int kWindowKinds = 13;
-    static constexpr int kShapePoints = 257;
 
     explicit FFTDirective(int maxRecordLength);
     ~FFTDirective() override;

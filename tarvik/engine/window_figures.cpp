@@ -68,6 +68,11 @@ void buildKindWindow(std::unique_ptr<WindowVec> &window, int kind, int length, d
     if (window) window->setRegistryNameFormatted("Window %4d", length);
 }
 
+const double *shapeTableEntries(DspVector &table) {
+    const SpanRef all = table.realSpan();
+    return all.count >= kShapeTablePoints ? all.first : nullptr;
+}
+
 const WindowFigures *windowFigures(int kind) {
     return kind >= 0 && kind < kWindowKindCount ? &gFigures[kind] : nullptr;
 }

@@ -30,6 +30,10 @@ struct WindowFigures {
     std::unique_ptr<DspVector> table; // "TabWinFdSha"
 };
 
+// The first kShapeTablePoints entries of a real shape table, or null when
+// it has fewer (a failed build) or is complex.
+const double *shapeTableEntries(DspVector &table);
+
 // Kind 0 .. 12; null for other kinds.
 const WindowFigures *windowFigures(int kind);
 // Builds the figures of kind (or of every kind for kAllWindowKinds) that

@@ -8,8 +8,8 @@
 namespace tarvik {
 
 double Siglock::correctionAt(DspVector &v) {
-    const SpanRef all = v.wholeSpan();
-    const int n = all.layout == kLayoutReals ? all.count : 0;
+    const SpanRef all = v.realSpan();
+    const int n = all.count;
     double result = 0.0;
     if (n > 0) {
         const int k = clampIndex(peakBin, n);

@@ -27,12 +27,6 @@ void extremesOver(const double *shape, int from, int to, double &lo, double &hi)
     }
 }
 
-// The first kShapeTablePoints entries of a real table, or null.
-const double *shapeEntries(DspVector &shape) {
-    const SpanRef all = shape.wholeSpan();
-    return all.layout == kLayoutReals && all.count >= kShapeTablePoints ? all.first : nullptr;
-}
-
 } // namespace
 
 void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
@@ -51,7 +45,7 @@ void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
 SiglockFactory::SiglockFactory() : LabelledObject("SiglockFactory") {}
 
 void SiglockFactory::configure(DspVector &shape, double z) {
-    const double *table = shapeEntries(shape);
+    const double *table = shapeTableEntries(shape);
     const double step = shape.xStep();
     if (table == nullptr || !finitePositive(step) || !finitePositive(z)) {
         configured_ = false;
@@ -117,9 +111,9 @@ void SiglockFactory::estimateOffset(double ratioBelow, double ratioAbove, const 
 void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data, bool edgeMode) {
     record.found = false;
     if (!configured_ || shape_ == nullptr) return;
-    const double *shape = shapeEntries(*shape_);
-    const SpanRef all = data.wholeSpan();
-    if (shape == nullptr || all.layout != kLayoutReals) return;
+    const double *shape = shapeTableEntries(*shape_);
+    const SpanRef all = data.realSpan();
+    if (shape == nullptr || all.first == nullptr) return;
     const double *v = all.first;
     const int n = all.count;
     dbData_ = data.meta().unitCode == kUnitDb;

@@ -3,6 +3,7 @@
 #include "engine/dsp_vector.hpp"
 #include "engine/fft_directive.hpp"
 #include "engine/levels.hpp"
+#include "engine/window_figures.hpp"
 
 #include <cmath>
 
@@ -49,12 +50,10 @@ void ConvGeometry::setPlan(const TracePlan &plan) {
     z_ = plan.recordLength > 0 ? double(plan.fftLength) / plan.recordLength : 0.0;
     valid_ = finitePositive(R_) && finitePositive(B_) && std::isfinite(E_) && finitePositive(usableHalf_);
     if (!valid_) return;
-    if (plan.shape != nullptr) {
-        const SpanRef all = plan.shape->wholeSpan();
-        shapeValid_ = all.layout == kLayoutReals && all.count >= kShapeTablePoints && finitePositive(z_);
-        if (shapeValid_)
-            for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = powerToDb(all.first[i]);
-    }
+    const double *table = plan.shape != nullptr ? shapeTableEntries(*plan.shape) : nullptr;
+    shapeValid_ = table != nullptr && finitePositive(z_);
+    if (shapeValid_)
+        for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = powerToDb(table[i]);
 }
 
 } // namespace tarvik

@@ -23,13 +23,8 @@ struct RealRun {
 };
 
 RealRun realRun(DspVector &v) {
-    const SpanRef s = v.wholeSpan();
-    RealRun r;
-    if (s.layout == kLayoutReals && s.first != nullptr) {
-        r.p = s.first;
-        r.n = s.count;
-    }
-    return r;
+    const SpanRef s = v.realSpan();
+    return {s.first, s.count};
 }
 
 // The common frame of the bucket kernels: count buckets, the last one the
