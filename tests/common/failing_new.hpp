@@ -18,6 +18,8 @@ struct NewFailure {
     static inline long refused = 0;
     // Allocations not yet released (every allocation of the program).
     static inline long live = 0;
+    // Allocations made so far (every allocation of the program).
+    static inline long made = 0;
 
     static void arm(long k) {
         refused = 0;
@@ -55,6 +57,7 @@ void *operator new(std::size_t size) {
     void *p = std::malloc(size != 0 ? size : 1);
     if (p == nullptr) throw std::bad_alloc();
     ++dsptest::NewFailure::live;
+    ++dsptest::NewFailure::made;
     return p;
 }
 // The nothrow form fails alike (the sanitizer runtime would otherwise
