@@ -1,11 +1,12 @@
 # Top-level commands. Build directories: build/ (tests and demo),
-# build-sanitize/ (ASan + UBSan), build-bench/ (optimised benchmarks),
+# build-sanitize/ (ASan + UBSan), build-clang/ (the tests built with clang),
+# build-bench/ (optimised benchmarks),
 # build-arm/ (cross-built for the 32-bit ARM device, tests under qemu).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
-# What `make demo` runs after the build.
-DEMO ?= ./build/examples/dsp_demo
+# What `make demo` runs after the build: the reference host, writing out/.
+DEMO ?= ./build/host/simhost/simhost --out out
 # Extra options for configuring build/, e.g. CMAKE_ARGS=-DRFCORE_BUILD_TESTS=OFF.
 CMAKE_ARGS ?=
 
@@ -13,7 +14,7 @@ CMAKE_ARGS ?=
 # lines from those.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build demo test test-sanitize test-arm bench fuzz clean
+.PHONY: all build demo test test-sanitize test-clang test-arm bench fuzz clean
 
 all: build
 
@@ -38,6 +39,14 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# The same tests built with clang in build-clang/ (scripts/install-fuzz-deps
+# installs it).
+test-clang:
+	$(CMAKE) -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build build-clang -j $(JOBS)
+	$(CTEST) --test-dir build-clang --output-on-failure -j $(JOBS)
+
 # Needs scripts/install-arm-deps (cross compiler, qemu-user). GoogleTest is
 # compiled for the target from the sources of Debian's googletest package.
 test-arm:
@@ -52,11 +61,12 @@ bench:
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
 
-# The file reader's libFuzzer target (clang, ASan + UBSan) in build-fuzz/,
-# run for FUZZ_SECONDS; the corpus grows in fuzz-corpus-work/.
+# The libFuzzer targets (clang, ASan + UBSan) in build-fuzz/: the file
+# reader and the calls of every routine, each run for FUZZ_SECONDS; the
+# corpora grow in fuzz-corpus-work/.
 FUZZ_SECONDS ?= 60
 fuzz:
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-sanitize build-bench build-arm build-fuzz
+	rm -rf build build-sanitize build-clang build-bench build-arm build-fuzz

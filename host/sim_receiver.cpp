@@ -50,6 +50,9 @@ int fillReceiverBlock(void *context, const HostBlock *block, double *iq, int *he
         const double level = r.tones[t].level + r.ifTilt * offset * 1e-6;
         const double amplitude = std::pow(10.0, level / 20.0);
         const double phase = kTwoPi * uniform(r);
+        // The IF filter passes only what lies within half the sample rate;
+        // a tone beyond would fold into the band as a false one.
+        if (!(std::fabs(offset) < 0.5 * fs)) continue;
         const double step = kTwoPi * offset / fs;
         for (int k = 0; k < n; ++k) {
             const double theta = phase + step * double(k);

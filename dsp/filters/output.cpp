@@ -69,7 +69,12 @@ int prepareFilterOutput(const dsp_object *in, dsp_object **out, const dsp_object
     if (history != nullptr && *history != nullptr) {
         dsp_object *h = *history;
         h->delta = in->delta;
-        if (conformHistory(h, isComplex(in), historyLength) != 0) return -1;
+        if (conformHistory(h, isComplex(in), historyLength) != 0) {
+            // A failed growth leaves the points without a buffer: the
+            // library's own state starts again from silence.
+            if (h == &gDefaultState) dsp_destroy(h);
+            return -1;
+        }
     }
     dsp_object *o = *out;
     if ((flags & kMayAlias) && sameBuffer(o, in)) {

@@ -4,16 +4,20 @@
 // kernels within rounding.
 #include "engine.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
 
 #include <cstdint>
 #include <immintrin.h>
 
-// Everything below up to pop_options is compiled for AVX2 and has internal
-// linkage (kernels.hpp, cx.hpp), except the one entry point, which is only
-// called once haveAvx2() said yes.
+// Everything below up to the pop is compiled for AVX2 and FMA (under GCC
+// and clang) and has internal linkage (kernels.hpp, cx.hpp), except the
+// entry points, which are only called once haveAvx2() said yes.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 #define DSP_TRANSFORMS_AVX2_UNIT 1
 
 #include "kernels.hpp"
@@ -40,7 +44,11 @@ void realPassAvx2(double *data, int32_t n, const double *w, bool inverse) {
 
 } // namespace fft
 } // namespace dsp
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace dsp {
 namespace fft {

@@ -67,9 +67,10 @@ typedef struct HostTone {
 } HostTone;
 
 /* The simulated receiver: each tone at its offset from the tuned
- * frequency, scaled by the IF tilt (tilt dB per MHz of that offset, as an
- * uncorrected IF stage would), plus complex Gaussian receiver noise of
- * noiseDensity dB per Hz (0 dB = unit power; below -300 no noise). The
+ * frequency (only tones less than half the sample rate away: the IF filter
+ * removes the others), scaled by the IF tilt (tilt dB per MHz of that
+ * offset, as an uncorrected IF stage would), plus complex Gaussian receiver
+ * noise of noiseDensity dB per Hz (0 dB = unit power; below -300 no noise). The
  * tone phases and the noise come from a generator seeded with seed. Its
  * blocks come from analog IF band 1 (header word 0). */
 typedef struct HostReceiver {

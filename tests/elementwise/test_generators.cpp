@@ -16,7 +16,6 @@ using namespace dsptest;
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-const long double kTwoPiL = 6.283185307179586476925286766559L;
 
 void shape(dsp_object *v, int points, int complexFlag, double delta = 1.0) {
     v->points = points;

@@ -542,6 +542,23 @@ TEST(FiltersHwfilt, EmptyComplexVector) {
     ASSERT_EQ(dsp_free_internal(), 0);
 }
 
+// A failed growth of the library's default state leaves no state claiming
+// points without a buffer: the next call starts from silence.
+TEST(FiltersHwfilt, DefaultStateAfterAFailedGrowthStartsFromSilence) {
+    ASSERT_EQ(dsp_free_internal(), 0);
+    Vec v, ref, st;
+    dsptest::setReal(v, {1, 2, 3});
+    {
+        dsptest::FailingHeap failing;
+        EXPECT_EQ(dspi_hwfilt(v, 0), -1);
+    }
+    dsptest::setReal(ref, {1, 2, 3});
+    ASSERT_EQ(dspd_hwfilt(ref, ref, 0, st), 0);
+    EXPECT_EQ(dspi_hwfilt(v, 0), 0);
+    EXPECT_EQ(dsptest::realValues(v), dsptest::realValues(ref));
+    ASSERT_EQ(dsp_free_internal(), 0);
+}
+
 TEST(FiltersHwfilt, UnknownKindChangesNothing) {
     Vec v, st;
     dsptest::setReal(v, {1, 2});

@@ -1,8 +1,9 @@
 # Installs the build into a scratch prefix, then configures and builds a
 # small C consumer with find_package(<PACKAGE>) and with pkg-config, and
 # runs it. PACKAGE defaults to dsp; for dsp the installed dspvec also runs
-# on a file, finding the installed library by its relative run path (the
-# prefix is moved after the install to show that).
+# on a file, for tarvik the installed simhost starts, each finding the
+# installed libraries by its relative run path (the prefix is moved after
+# the install to show that).
 if(NOT PACKAGE)
   set(PACKAGE dsp)
 endif()
@@ -23,6 +24,14 @@ if(PACKAGE STREQUAL "dsp")
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[3/0.5\\] 1 2 3\n$")
     message(FATAL_ERROR "the installed dspvec does not run: exit ${rc}\n${out}${err}")
+  endif()
+endif()
+if(PACKAGE STREQUAL "tarvik")
+  # The reference host comes with the sequencer and starts from the prefix.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/simhost --version
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^simhost [0-9.]+ \\(libtarvik [0-9.]+, libdsp [0-9]+\\)\n$")
+    message(FATAL_ERROR "the installed simhost does not start: exit ${rc}\n${out}${err}")
   endif()
 endif()
 # The libraries that an installed library needs are found in the scratch

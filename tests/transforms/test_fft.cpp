@@ -190,6 +190,16 @@ TEST(TransformsFft, KernelSetsAgree) {
     }
 }
 
+#if defined(__x86_64__)
+// The AVX2 kernels are built by every compiler and chosen by the processor.
+TEST(TransformsFft, Avx2KernelsRunWhereTheProcessorHasThem) {
+    const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    EXPECT_EQ(dsp::fft::haveAvx2(), have);
+    std::vector<double> x(64, 1.0);
+    EXPECT_EQ(dsp::fft::fftPow2Variant(2, x.data(), 5, false, 1.0), have ? 0 : -1);
+}
+#endif
+
 TEST(TransformsFft, RealForwardMatchesReferenceWithExactZeros) {
     for (int m = 0; m <= kMaxLog; ++m) {
         const int n = 1 << m;

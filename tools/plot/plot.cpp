@@ -2,53 +2,28 @@
 // and tick labels, the line (clipped to the area), numbered markers, and
 // the marker list in a column on the right.
 #include "plot.hpp"
+#include "svg_page.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 
 namespace plot {
+
+using detail::escaped;
+using detail::kFont;
 
 namespace {
 
 // Page layout in pixels.
-constexpr double kLeft = 78;   // room for the level labels
-constexpr double kTop = 64;    // title and subtitle
-constexpr double kBottom = 58; // frequency labels and axis title
+constexpr double kLeft = 78; // room for the level labels
+constexpr double kTop = 64;  // title and subtitle
 constexpr double kRight = 16;
 constexpr double kListWidth = 230; // the marker list
 constexpr int kMaxXTicks = 10;
 constexpr int kMaxYTicks = 12;
 
-const char *const kFont = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 const char *const kLineColour = "#1f5fa8";
 const char *const kMarkerColour = "#c0392b";
-
-// Output with a sticky failure flag.
-struct Writer {
-    std::FILE *out;
-    bool ok = true;
-    void print(const char *format, ...) __attribute__((format(printf, 2, 3))) {
-        va_list args;
-        va_start(args, format);
-        if (std::vfprintf(out, format, args) < 0) ok = false;
-        va_end(args);
-    }
-};
-
-std::string escaped(const std::string &text) {
-    std::string e;
-    for (char c : text) {
-        switch (c) {
-        case '&': e += "&amp;"; break;
-        case '<': e += "&lt;"; break;
-        case '>': e += "&gt;"; break;
-        case '"': e += "&quot;"; break;
-        default: e += c;
-        }
-    }
-    return e;
-}
 
 // Rounds the automatic range out to whole grid steps.
 void yRange(const LinePlot &p, double *bottom, double *top) {
@@ -95,20 +70,27 @@ std::vector<double> ticks(double lo, double hi, int maxTicks, double *step) {
     return t;
 }
 
-std::string tickLabel(double value, double step, double largest) {
-    double scale = 1;
-    const char *prefix = "";
+std::string unitPrefix(double largest, double *scale) {
     const double big = std::fabs(largest);
     if (big >= 1e9) {
-        scale = 1e9;
-        prefix = "G";
-    } else if (big >= 1e6) {
-        scale = 1e6;
-        prefix = "M";
-    } else if (big >= 1e4) {
-        scale = 1e3;
-        prefix = "k";
+        *scale = 1e9;
+        return "G";
     }
+    if (big >= 1e6) {
+        *scale = 1e6;
+        return "M";
+    }
+    if (big >= 1e4) {
+        *scale = 1e3;
+        return "k";
+    }
+    *scale = 1;
+    return "";
+}
+
+std::string tickLabel(double value, double step, double largest, bool prefixed) {
+    double scale = 1;
+    const std::string prefix = unitPrefix(largest, &scale);
     const double scaledStep = step / scale;
     int decimals = 0;
     if (scaledStep > 0 && scaledStep < 1) decimals = int(std::ceil(-std::log10(scaledStep) - 1e-9));
@@ -116,19 +98,21 @@ std::string tickLabel(double value, double step, double largest) {
     const double shifted = scaledStep * std::pow(10.0, decimals);
     if (std::fabs(shifted - std::round(shifted)) > 1e-6) ++decimals;
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f%s", std::min(decimals, 12), value / scale, value == 0 ? "" : prefix);
+    std::snprintf(text, sizeof text, "%.*f%s", std::min(decimals, 12), value / scale,
+                  value == 0 || !prefixed ? "" : prefix.c_str());
     // No "-0".
     if (std::string(text).find_first_not_of("-0.") == std::string::npos) return "0";
     return text;
 }
 
 bool writeSvg(std::FILE *out, const LinePlot &p) {
-    Writer w{out};
+    detail::Writer w{out};
     const bool withList = !p.markers.empty();
-    const double right = p.width - kRight - (withList ? kListWidth : 0);
-    const double bottomEdge = p.height - kBottom;
-    const double areaWidth = right - kLeft;
-    const double areaHeight = bottomEdge - kTop;
+    detail::Area area;
+    area.left = kLeft;
+    area.top = kTop;
+    area.right = p.width - kRight - (withList ? kListWidth : 0);
+    area.bottom = p.height - detail::bottomMargin(p.caption);
 
     double x0 = 0, x1 = 1;
     if (!p.x.empty()) {
@@ -138,65 +122,45 @@ bool writeSvg(std::FILE *out, const LinePlot &p) {
     if (!(x1 > x0)) x1 = x0 + 1;
     double yb, yt;
     yRange(p, &yb, &yt);
-    auto px = [&](double x) { return kLeft + (x - x0) / (x1 - x0) * areaWidth; };
+    auto px = [&](double x) { return area.left + (x - x0) / (x1 - x0) * area.width(); };
     auto py = [&](double y) {
         if (std::isnan(y) || y < yb) y = yb; // minus infinity too
         if (y > yt) y = yt;
-        return bottomEdge - (y - yb) / (yt - yb) * areaHeight;
+        return area.bottom - (y - yb) / (yt - yb) * area.height();
     };
 
-    w.print("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    w.print("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", p.width,
-            p.height, p.width, p.height);
-    w.print("<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
-    w.print("<text x=\"%g\" y=\"26\" %s font-size=\"18\" font-weight=\"bold\">%s</text>\n", kLeft, kFont,
-            escaped(p.title).c_str());
-    if (!p.subtitle.empty())
-        w.print("<text x=\"%g\" y=\"47\" %s font-size=\"13\" fill=\"#444\">%s</text>\n", kLeft, kFont,
-                escaped(p.subtitle).c_str());
-
-    // Grid and tick labels.
-    w.print("<g stroke=\"#d8d8d8\" stroke-width=\"1\">\n");
-    double ystep, xstep;
-    const std::vector<double> yt_ = ticks(yb, yt, kMaxYTicks, &ystep);
-    const std::vector<double> xt = ticks(x0, x1, kMaxXTicks, &xstep);
-    for (double y : yt_)
-        w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", kLeft, py(y), right, py(y));
-    for (double x : xt)
-        w.print("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", px(x), double(kTop), px(x), bottomEdge);
-    w.print("</g>\n");
-    w.print("<g %s font-size=\"12\" fill=\"#222\">\n", kFont);
-    for (double y : yt_)
-        w.print("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", kLeft - 8, py(y) + 4,
-                tickLabel(y, ystep, 0).c_str());
-    const double largest = std::max(std::fabs(x0), std::fabs(x1));
-    for (double x : xt)
-        w.print("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", px(x), bottomEdge + 18,
-                tickLabel(x, xstep, largest).c_str());
-    w.print("</g>\n");
-    w.print("<text x=\"%.1f\" y=\"%.1f\" %s font-size=\"13\" text-anchor=\"middle\">%s</text>\n", kLeft + areaWidth / 2,
-            double(p.height) - 14, kFont, escaped(p.xLabel).c_str());
-    w.print("<text transform=\"translate(20 %.1f) rotate(-90)\" %s font-size=\"13\" text-anchor=\"middle\">%s</text>\n",
-            kTop + areaHeight / 2, kFont, escaped(p.yLabel).c_str());
+    detail::beginPage(w, p.width, p.height, p.title, p.subtitle, kLeft);
+    detail::Axis xAxis, yAxis;
+    xAxis.lo = x0;
+    xAxis.hi = x1;
+    xAxis.label = p.xLabel;
+    xAxis.unit = p.xUnit;
+    xAxis.maxTicks = kMaxXTicks;
+    yAxis.lo = yb;
+    yAxis.hi = yt;
+    yAxis.label = p.yLabel;
+    yAxis.maxTicks = kMaxYTicks;
+    detail::drawAxes(w, area, xAxis, yAxis, true);
+    detail::drawCaption(w, p.caption, area);
 
     // The line, clipped to the plot area. Long lines keep the extremes of
     // every pixel column, in the order they occur.
-    w.print("<clipPath id=\"area\"><rect x=\"%g\" y=\"%g\" width=\"%.1f\" height=\"%.1f\"/></clipPath>\n", kLeft, kTop,
-            areaWidth, areaHeight);
+    w.print("<clipPath id=\"area\"><rect x=\"%g\" y=\"%g\" width=\"%.1f\" height=\"%.1f\"/></clipPath>\n", area.left,
+            area.top, area.width(), area.height());
     w.print("<polyline clip-path=\"url(#area)\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.3\" "
             "stroke-linejoin=\"round\" points=\"",
             kLineColour);
     const size_t n = std::min(p.x.size(), p.y.size());
-    const size_t columns = size_t(areaWidth);
+    const size_t columns = size_t(area.width());
     if (n <= 2 * columns) {
         for (size_t i = 0; i < n; ++i) w.print("%.1f,%.1f ", px(p.x[i]), py(p.y[i]));
     } else {
         size_t i = 0;
         while (i < n) {
-            const long column = long(px(p.x[i]) - kLeft);
+            const long column = long(px(p.x[i]) - area.left);
             size_t lo = i, hi = i;
             size_t j = i;
-            for (; j < n && long(px(p.x[j]) - kLeft) == column; ++j) {
+            for (; j < n && long(px(p.x[j]) - area.left) == column; ++j) {
                 if (py(p.y[j]) > py(p.y[lo])) lo = j;
                 if (py(p.y[j]) < py(p.y[hi])) hi = j;
             }
@@ -207,13 +171,12 @@ bool writeSvg(std::FILE *out, const LinePlot &p) {
         }
     }
     w.print("\"/>\n");
-    w.print("<rect x=\"%g\" y=\"%g\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#555\"/>\n", kLeft, kTop,
-            areaWidth, areaHeight);
+    detail::drawFrame(w, area);
 
     // Numbered markers and their list.
     if (withList) {
         w.print("<g %s font-size=\"12\">\n", kFont);
-        const double listX = right + 18;
+        const double listX = area.right + 18;
         const double xColumn = listX + 120, yColumn = listX + 196;
         w.print("<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\">%s</text>\n", listX, kTop + 12,
                 escaped(p.markerTitle).c_str());
@@ -248,7 +211,7 @@ bool writeCsv(std::FILE *out, const std::vector<std::string> &header,
     const size_t rows = columns.empty() ? 0 : columns.front()->size();
     for (const auto *c : columns)
         if (c->size() != rows) return false;
-    Writer w{out};
+    detail::Writer w{out};
     for (size_t k = 0; k < header.size(); ++k) w.print("%s%s", k ? "," : "", header[k].c_str());
     w.print("\n");
     for (size_t i = 0; i < rows; ++i) {
