@@ -139,7 +139,7 @@ bool DwellProcess::combine(int k, DspVector &bins, DspVector &scratch, DspVector
     const int n = averager_.target();
     const int m = framesForDetector_;
     if (n < 2 && m < 2) {
-        if (&out != &bins) out.assign(bins);
+        out.assign(bins); // nothing when out is bins
         spread.resize(0, false);
         return true;
     }
