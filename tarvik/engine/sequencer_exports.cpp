@@ -30,7 +30,7 @@ void writeChanged(char *changed) {
 FFTSeqDomain *liveDomain() { return gDomain.get(); }
 SequencerSettings *liveSettings() { return gSettings.get(); }
 
-double acceptedUsablePercent(double p) { return p > 0.0 && p < 100.0 ? p : 40.8; }
+double acceptedUsablePercent(double p) { return p > 0.0 && p < 100.0 ? p : kDefaultUsablePercent; }
 
 FFTSeqDomain *startSequencer(int maxRecordLength) {
     initDebugOnce();
