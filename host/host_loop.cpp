@@ -35,12 +35,19 @@ int64_t requestLimit(const HostSettings &s, int steps) {
     return 64 + 8 * (int64_t(steps) + 2) * frames;
 }
 
-// Block of `samples` pairs from the source; false when it has none.
+// Block of `samples` pairs from the source; false when it has none (or
+// there is no room for them).
 bool fillBlock(const HostSource &source, HostBlock &request, std::vector<double> &buffer, int header[10],
                double &sourceSeconds) {
     if (request.samples < 1 || source.fill == nullptr) return false;
     const size_t doubles = size_t(request.samples) * 2;
-    if (buffer.size() < doubles) buffer.resize(doubles);
+    if (buffer.size() < doubles) {
+        try {
+            buffer.resize(doubles);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
     const Clock::time_point t0 = Clock::now();
     const int failed = source.fill(source.context, &request, buffer.data(), header);
     sourceSeconds += secondsSince(t0);

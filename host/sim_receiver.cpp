@@ -5,7 +5,6 @@
 #include "tarvik.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -89,9 +88,9 @@ extern "C" void hostPlantIfTilt(int id, double ifTilt, double sampleRate) {
     constexpr int kPoints = 1025;
     if (!(sampleRate > 0.0)) return;
     const double spacing = sampleRate / double(kPoints - 1);
-    std::vector<double> values(kPoints);
+    double values[kPoints];
     for (int i = 0; i < kPoints; ++i) values[i] = ifTilt * double(i - kPoints / 2) * spacing * 1e-6;
-    plantDifFRV(id, values.data(), kPoints, spacing);
-    std::vector<double> flat(kPoints, 0.0);
-    plantAifFRV(id, kReceiverBand, kReceiverBand, flat.data(), kPoints, 2.0 * spacing);
+    plantDifFRV(id, values, kPoints, spacing);
+    for (double &v : values) v = 0.0;
+    plantAifFRV(id, kReceiverBand, kReceiverBand, values, kPoints, 2.0 * spacing);
 }

@@ -1,23 +1,19 @@
 #include "correction/freq_correction.hpp"
 
+#include "engine/conversions.hpp"
+#include "engine/levels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace tarvik {
 
-namespace {
-constexpr double kRatioFloor = 1e-100; // smallest ratio converted to dB
-} // namespace
-
-// --- FreqResponseVec ----------------------------------------------------------------
-
 FreqResponseVec::FreqResponseVec() = default;
 FreqResponseVec::~FreqResponseVec() = default;
 
 bool FreqResponseVec::plantable(const double *values, int count, double spacing) {
-    return values != nullptr && count > 0 && std::isfinite(spacing) && spacing > 0.0 &&
-           std::isfinite(double(count) * spacing);
+    return values != nullptr && count > 0 && finitePositive(spacing) && std::isfinite(double(count) * spacing);
 }
 
 bool FreqResponseVec::plant(int id, const double *values, int count, double spacing) {
@@ -32,8 +28,6 @@ bool FreqResponseVec::plant(int id, const double *values, int count, double spac
     plantId_ = id;
     return true;
 }
-
-// --- FreqCorrBehavior ---------------------------------------------------------------
 
 FreqCorrBehavior::FreqCorrBehavior(const FreqResponseVec *source) : source_(source) {}
 FreqCorrBehavior::~FreqCorrBehavior() = default;
@@ -94,8 +88,6 @@ bool FreqCorrBehavior::resample(int count, double x0, double step, bool ascendin
     return true;
 }
 
-// --- applyCorrection -----------------------------------------------------------------
-
 void applyCorrection(DspVector &correction, DspVector &data) {
     VectorMeta &c = correction.meta();
     switch (data.meta().unitCode) {
@@ -112,8 +104,8 @@ void applyCorrection(DspVector &correction, DspVector &data) {
         data.divide(correction);
         break;
     default:
-        if (c.unitCode == kUnitPowerRatio) correction.toDb(10.0, 10.0, 0.0, kRatioFloor);
-        else if (c.unitCode == kUnitMagnitudeRatio) correction.toDb(20.0, 10.0, 0.0, kRatioFloor);
+        if (c.unitCode == kUnitPowerRatio) correction.toDb(10.0, 10.0, 0.0, kLinearFloor);
+        else if (c.unitCode == kUnitMagnitudeRatio) correction.toDb(20.0, 10.0, 0.0, kLinearFloor);
         c.unitCode = kUnitCorrDb;
         data.subtract(correction);
         break;

@@ -1,5 +1,6 @@
 #include "correction/if_compensator.hpp"
 
+#include "engine/conversions.hpp"
 #include "trace/conv_chunk.hpp"
 
 #include <support/rounding.hpp>
@@ -86,7 +87,7 @@ bool IFCompensator::prepare(DspVector &bins, int band, double &resolution) {
     const int n = bins.points();
     const double binSpacing = bins.xStep();
     const double x0 = bins.meta().xOrigin;
-    if (!(binSpacing > 0.0) || !std::isfinite(binSpacing) || !std::isfinite(x0)) return false;
+    if (!finitePositive(binSpacing) || !std::isfinite(x0)) return false;
 
     if (difIdInUse_ != difFrv_.plantId() || !difCorr_.upToDate(n, x0, binSpacing)) {
         difCorr_.recompute(n, x0, binSpacing);
@@ -149,12 +150,9 @@ IFCompensator::Outcome IFCompensator::correctBins(DspVector &bins, int band, boo
     const double *a = aif.data();
     const int m = std::min({n, netCorr_.points(), difCorr_.points()});
     for (int i = 0; i < m; ++i) {
-        // Between g0 and gL up to rounding, so within (-1, d): a plain
-        // truncation, clamped against the last ulp.
-        int j = int(g0 + double(i) * s / r);
-        j = j < 0 ? 0 : j;
-        j = j > d - 1 ? d - 1 : j;
-        net[i] = dif[i] + a[j];
+        // Between g0 and gL up to rounding, so within (-1, d): truncated,
+        // clamped against the last ulp.
+        net[i] = dif[i] + a[clampIndex(truncIndex(g0 + double(i) * s / r), d)];
     }
     applyCorrection(netCorr_, bins);
     return Outcome::Corrected;

@@ -60,7 +60,7 @@ public:
     // failed (bins untouched).
     bool apply(ConvChunk &chunk, int band, bool inverted, double ifOffset);
 
-    // --- state, for the chunk processing and diagnostics ----------------------------
+    // State, for the chunk processing and diagnostics.
     const FreqResponseVec &difResponse() const { return difFrv_; }
     const FreqCorrBehavior &difCorrection() const { return difCorr_; }
     FreqCorrBehavior &netCorrection() { return netCorr_; }

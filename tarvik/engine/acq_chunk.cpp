@@ -1,5 +1,7 @@
 #include "acq_chunk.hpp"
 
+#include "engine/conversions.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -24,8 +26,7 @@ AcqChunk::AcqChunk(const char *name, int maxRecordLength) : LabelledObject("AcqC
         blockB.setRegistryNameFormatted("%s B", name);
     }
     if (maxRecordLength > 0) {
-        const int twice = int(std::min<int64_t>(2 * int64_t(maxRecordLength), INT_MAX));
-        blockA.reserve(twice, true, false);
+        blockA.reserve(clampToInt(2 * int64_t(maxRecordLength)), true, false);
         blockB.reserve(maxRecordLength, true, false);
     }
 }

@@ -15,47 +15,29 @@ double *obtainCounted(int64_t count) {
 }
 } // namespace
 
-DoubleArray::DoubleArray(int n) { resize(n); }
+void ArrayBuffer::release() {
+    releaseDoubles(data_);
+    data_ = nullptr;
+    count_ = capacity_ = 0;
+}
 
-DoubleArray::~DoubleArray() { release(); }
+bool ArrayBuffer::reserve(int64_t n) {
+    if (capacity_ >= n) return true;
+    release();
+    data_ = obtainCounted(n);
+    if (data_ == nullptr) return false;
+    capacity_ = int(n);
+    return true;
+}
 
 void DoubleArray::resize(int n) {
     if (n < 0) n = 0;
-    if (capacity_ < n) {
-        release();
-        data_ = obtainCounted(n);
-        if (data_ == nullptr) return;
-        capacity_ = n;
-    }
-    count_ = n;
+    if (reserve(n)) count_ = n;
 }
-
-void DoubleArray::release() {
-    releaseDoubles(data_);
-    data_ = nullptr;
-    count_ = capacity_ = 0;
-}
-
-ComplexArray::ComplexArray(int n) { resize(n); }
-
-ComplexArray::~ComplexArray() { release(); }
 
 void ComplexArray::resize(int n) {
     if (n < 0) n = 0;
-    const int64_t need = 2 * int64_t(n);
-    if (int64_t(capacity_) < need) {
-        release();
-        data_ = obtainCounted(need);
-        if (data_ == nullptr) return;
-        capacity_ = int(need);
-    }
-    count_ = n;
-}
-
-void ComplexArray::release() {
-    releaseDoubles(data_);
-    data_ = nullptr;
-    count_ = capacity_ = 0;
+    if (reserve(2 * int64_t(n))) count_ = n;
 }
 
 SampleArray::SampleArray(int n, bool complex) { resize(n, complex); }

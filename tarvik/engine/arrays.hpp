@@ -3,54 +3,57 @@
 // empty array and counts the failure in the vector registry.
 #pragma once
 
+#include <cstdint>
+
 namespace tarvik {
 
-class DoubleArray {
+// The owned buffer of both arrays.
+class ArrayBuffer {
 public:
-    // n zero-filled doubles (none for n < 1).
-    explicit DoubleArray(int n = 0);
-    ~DoubleArray();
-    DoubleArray(const DoubleArray &) = delete;
-    DoubleArray &operator=(const DoubleArray &) = delete;
+    ArrayBuffer(const ArrayBuffer &) = delete;
+    ArrayBuffer &operator=(const ArrayBuffer &) = delete;
 
-    // A new buffer of n doubles (old contents lost) when the capacity is
-    // smaller; count n in every case (0 after a failure).
-    void resize(int n);
+    // Buffer and count gone.
     void release();
 
     double *data() { return data_; }
     const double *data() const { return data_; }
-    int count() const { return count_; }
-    int capacity() const { return capacity_; }
+    int capacity() const { return capacity_; } // doubles
+
+protected:
+    ArrayBuffer() = default;
+    ~ArrayBuffer() { release(); }
+    // Room for n doubles: a new zero-filled buffer (old contents lost) when
+    // the capacity is smaller. False when that fails (the buffer is then
+    // empty).
+    bool reserve(int64_t n);
+
+    int count_ = 0;
 
 private:
     double *data_ = nullptr;
-    int count_ = 0;
     int capacity_ = 0;
 };
 
-class ComplexArray {
+class DoubleArray : public ArrayBuffer {
+public:
+    // n zero-filled doubles (none for n < 1).
+    explicit DoubleArray(int n = 0) { resize(n); }
+
+    // Capacity for n doubles (a new buffer, old contents lost, when it is
+    // smaller); count n in every case (0 after a failure).
+    void resize(int n);
+    int count() const { return count_; }
+};
+
+class ComplexArray : public ArrayBuffer {
 public:
     // n zero-filled (re, im) pairs.
-    explicit ComplexArray(int n = 0);
-    ~ComplexArray();
-    ComplexArray(const ComplexArray &) = delete;
-    ComplexArray &operator=(const ComplexArray &) = delete;
+    explicit ComplexArray(int n = 0) { resize(n); }
 
-    // A new zero-filled buffer of 2n doubles when the capacity is smaller;
-    // count n.
+    // Capacity for n pairs as DoubleArray::resize; count n pairs.
     void resize(int n);
-    void release();
-
-    double *data() { return data_; }
-    const double *data() const { return data_; }
-    int count() const { return count_; }       // pairs
-    int capacity() const { return capacity_; } // doubles
-
-private:
-    double *data_ = nullptr;
-    int count_ = 0;
-    int capacity_ = 0;
+    int count() const { return count_; } // pairs
 };
 
 // A run of samples, real or complex: one of the two arrays is active.

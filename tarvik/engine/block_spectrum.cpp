@@ -13,6 +13,8 @@ namespace tarvik {
 
 namespace {
 constexpr int kMeanRemovalBelow = 100; // real blocks shorter than this lose their mean
+// dB of power per neper of its natural logarithm.
+const double kPowerDbPerNeper = 10.0 / std::log(10.0);
 
 // count samples from src into consecutive pairs of dst, times the window.
 template <bool Complex, bool Windowed>
@@ -147,7 +149,7 @@ void BlockSpectrum::keptBins(const FFTDirective &d, bool linear, double dbOffset
     const double floor = std::max(dbFloor, support::kLogFloorInput);
     gatherPower(p, spectrum + 2 * start, first, inverse, floor);
     gatherPower(p + first, spectrum, b - first, inverse, floor);
-    levelsInDb(p, b, 10.0 / std::log(10.0), dbOffset);
+    levelsInDb(p, b, kPowerDbPerNeper, dbOffset);
 }
 
 } // namespace tarvik

@@ -22,8 +22,7 @@ void ChunkProc::attachDirective(FFTDirective *d) {
     for (DwellProcess *dwell : {&dwellA_, &dwellB_})
         dwell->configure(d->detector(), d->averageType(), d->framesAveraged(), d->framesPerStep());
     interp_.setDirective(d);
-    if (d->shapeVector().points() > 0)
-        siglockFactory_.configure(d->shapeVector(), double(d->fftLength()) / double(d->recordLength()));
+    siglockFactory_.configure(d->shapeVector(), double(d->fftLength()) / double(d->recordLength()));
     spectrum_.size(*d);
 }
 
@@ -85,10 +84,10 @@ void ChunkProc::processBlock(DspVector &samples, const AcqHeader &header, int k,
     interp_.convertChunk(current);
     lap(ChunkStage::Buckets);
     if (d.signalRender()) renderSiglocks(current, interp_.toneMarks());
-    // Skirts only from a chunk that flagged an edge tone and holds one.
+    // Skirts only from a chunk that flagged an edge tone (spreadSkirt checks).
     if (d.skirts()) {
-        if (previous.upperEdgeTone && previous.siglockCount >= 1) spreadSkirt(current, true, previous);
-        if (current.lowerEdgeTone && current.siglockCount >= 1) spreadSkirt(previous, false, current);
+        spreadSkirt(current, true, previous);
+        spreadSkirt(previous, false, current);
     }
     lap(ChunkStage::Rendering);
 

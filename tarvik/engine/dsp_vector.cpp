@@ -5,16 +5,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace tarvik {
 
-namespace {
-int64_t doublesFor(int points, bool complex) {
-    return points > 0 ? int64_t(points) * (complex ? 2 : 1) : 0;
+VectorStore *DspVector::newStore() {
+    VectorStore *store = new (std::nothrow) VectorStore;
+    return store != nullptr ? store : &spare_;
 }
-} // namespace
 
-DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), store_(new VectorStore) {
+DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), store_(newStore()) {
     if (points < 0) points = 0;
     store_->object.complex = complex ? 1 : 0;
     store_->object.points = store_->allocate(points, complex, 0) ? points : 0;
@@ -22,11 +22,14 @@ DspVector::DspVector(int points, bool complex) : LabelledObject("DspVector"), st
 
 DspVector::DspVector(DspVector &other, bool share) : LabelledObject("DspVector"), store_(nullptr) {
     other.consumeOneShot();
-    if (share) {
+    if (share && other.shareable()) {
         store_ = other.store_;
         ++store_->refs;
+    } else if (share) {
+        store_ = newStore();
+        vectorRegistry().countFailure();
     } else {
-        store_ = new VectorStore;
+        store_ = newStore();
         const dsp_object &src = other.store_->object;
         const int n = src.points > 0 ? src.points : 0;
         store_->object.complex = src.complex ? 1 : 0;
@@ -41,7 +44,7 @@ DspVector::DspVector(DspVector &other, bool share) : LabelledObject("DspVector")
 }
 
 DspVector::DspVector(double *array, int points, bool complex, bool borrow)
-    : LabelledObject("DspVector"), store_(new VectorStore) {
+    : LabelledObject("DspVector"), store_(newStore()) {
     if (borrow) {
         store_->borrow(array, points, complex);
         return;
@@ -58,10 +61,8 @@ DspVector::DspVector(const double *array, int points, bool complex)
     : DspVector(const_cast<double *>(array), points, complex, false) {}
 
 DspVector::~DspVector() {
-    if (--store_->refs <= 0) delete store_;
+    if (shareable() && --store_->refs <= 0) delete store_;
 }
-
-// --- transforms ------------------------------------------------------------------
 
 int DspVector::transform() {
     clearSelection();
@@ -103,8 +104,6 @@ int DspVector::inverseRealTransform(bool enable) {
     return dspi_irdft(call.record(), 0);
 }
 
-// --- shape ---------------------------------------------------------------------------
-
 bool DspVector::resize(int points, bool complex, bool force) {
     if (points < 0) points = 0;
     dsp_object &v = store_->object;
@@ -142,8 +141,6 @@ int DspVector::setRegistryNameFormatted(const char *format, ...) {
     va_end(args);
     return setRegistryName(name);
 }
-
-// --- selection and views ---------------------------------------------------------------
 
 void DspVector::select(int offset, int count, int layout) {
     if (offset < 0 || count < 0) offset = count = 0;
@@ -188,6 +185,11 @@ SpanRef DspVector::wholeSpan() {
     s.first = v.data;
     s.count = int(std::min<int64_t>(v.points, v.allocated / perElement));
     return s;
+}
+
+SpanRef DspVector::realSpan() {
+    const SpanRef all = wholeSpan();
+    return all.layout == kLayoutReals ? all : SpanRef{};
 }
 
 SpanRef DspVector::takeSpan() {

@@ -8,6 +8,9 @@
 // pending one-shot selection. Every operation copes with empty vectors and
 // never touches doubles beyond the store's allocation (a borrowed caller's
 // array is its allocation).
+//
+// Nothing here throws. The store is made with a nothrow allocation; when
+// that fails the vector works on a store of its own that cannot be shared.
 #pragma once
 
 #include "labelled_object.hpp"
@@ -30,7 +33,8 @@ public:
     explicit DspVector(int points = 0, bool complex = false);
     // share: the same store (one more reference); otherwise a copy of
     // other's data and metadata. other's pending one-shot selection is
-    // cleared first, then its selection copied.
+    // cleared first, then its selection copied. A store that cannot be
+    // shared (see above) gives an empty vector and counts a failure.
     DspVector(DspVector &other, bool share);
     // Wraps a caller's array: borrow shares it (never released, never
     // grown in place), otherwise the values are copied. Null: empty.
@@ -47,10 +51,11 @@ public:
     // Complex vectors, when enable is set: the real-output inverse.
     virtual int inverseRealTransform(bool enable);
 
-    // --- shape ---------------------------------------------------------------
     int points() const { return store_->object.points; }
     bool isComplex() const { return store_->object.complex != 0; }
     int allocatedDoubles() const { return store_->object.allocated; }
+    // The doubles points and complex describe (64-bit).
+    int64_t usedDoubles() const { return store_->usedDoubles(); }
     bool borrowed() const { return store_->borrowed(); }
     double *data() { return store_->object.data; }
     const double *data() const { return store_->object.data; }
@@ -91,7 +96,6 @@ public:
     bool sharesStoreWith(const DspVector &other) const { return store_ == other.store_; }
     int storeRefs() const { return store_->refs; }
 
-    // --- data operations ---------------------------------------------------------
     // Without a selection here: resized to the source's view (real for a
     // selection of reals or of one part of pairs), metadata copied with
     // xOrigin moved to the first selected element; then the source view is
@@ -149,6 +153,8 @@ public:
     SpanRef takeSpan();
     // The whole vector as a span; discards a one-shot selection.
     SpanRef wholeSpan();
+    // The same for a real vector; an empty span for a complex one.
+    SpanRef realSpan();
     // Clears the selection when it is one-shot.
     void consumeOneShot();
 
@@ -159,7 +165,12 @@ private:
     // Spans of this vector and other (built once when they are the same).
     void takeSpans(DspVector &other, SpanRef &mine, SpanRef &theirs);
 
+    // A new shared store, or the spare when none can be allocated.
+    VectorStore *newStore();
+    bool shareable() const { return store_ != &spare_; }
+
     VectorStore *store_;
+    VectorStore spare_; // the store when no shared one could be allocated
     ViewSelection selection_;
 };
 

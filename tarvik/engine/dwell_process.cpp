@@ -1,17 +1,12 @@
 #include "engine/dwell_process.hpp"
 
+#include "engine/conversions.hpp"
+#include "engine/levels.hpp"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace tarvik {
-
-namespace {
-constexpr double kLinearFloor = 1e-100; // smallest linear value converted back to dB
-
-int64_t doublesOf(const DspVector &v) { return int64_t(v.points()) * (v.isComplex() ? 2 : 1); }
-} // namespace
-
-// --- FrameAverager ----------------------------------------------------------------
 
 FrameAverager::FrameAverager() = default;
 
@@ -29,7 +24,7 @@ void FrameAverager::update(DspVector &frame) {
         average_.assign(frame);
         sum_.assign(frame);
     } else {
-        const int64_t m = std::min({doublesOf(frame), doublesOf(average_), doublesOf(sum_)});
+        const int64_t m = std::min({frame.usedDoubles(), average_.usedDoubles(), sum_.usedDoubles()});
         const double *x = frame.data();
         double *avg = average_.data();
         double *sum = sum_.data();
@@ -52,8 +47,6 @@ void FrameAverager::update(DspVector &frame) {
     if (count_ < target_) ++count_;
 }
 
-// --- DwellProcess -------------------------------------------------------------------
-
 DwellProcess::DwellProcess() : LabelledObject("DwellProcess") {}
 
 void DwellProcess::configure(int detector, int averageType, int framesAveraged, int framesPerStep) {
@@ -63,7 +56,7 @@ void DwellProcess::configure(int detector, int averageType, int framesAveraged, 
     framesForDetector_ = 1;
     if (detector == kDetectorPeak || detector == kDetectorNegativePeak || detector == kDetectorNormal) {
         const int64_t m = int64_t(framesPerStep) - framesAveraged + 1;
-        framesForDetector_ = int(std::clamp<int64_t>(m, 1, INT32_MAX));
+        framesForDetector_ = std::max(clampToInt(m), 1);
     }
 }
 
@@ -84,7 +77,7 @@ void DwellProcess::enterStep(int k) {
 
 bool DwellProcess::averageStep(DspVector &bins, DspVector &target, DspVector &spread) {
     const bool convert = bins.meta().unitCode == kUnitDb && averageType_ != kAverageDb;
-    const double factor = averageType_ == kAverageVoltage ? 20.0 : 10.0;
+    const double factor = dbPerDecade(averageType_);
     if (convert) bins.fromDb(factor, 10.0);
     averager_.update(bins);
     const bool ready = averager_.count() >= averager_.target();
@@ -105,7 +98,7 @@ void track(DspVector &extreme, DspVector &frame, bool restart, bool maximum) {
         extreme.assign(frame);
         return;
     }
-    const int64_t m = std::min(doublesOf(extreme), doublesOf(frame));
+    const int64_t m = std::min(extreme.usedDoubles(), frame.usedDoubles());
     double *e = extreme.data();
     const double *x = frame.data();
     if (maximum) {
@@ -146,7 +139,7 @@ bool DwellProcess::combine(int k, DspVector &bins, DspVector &scratch, DspVector
     const int n = averager_.target();
     const int m = framesForDetector_;
     if (n < 2 && m < 2) {
-        if (&out != &bins) out.assign(bins);
+        out.assign(bins); // nothing when out is bins
         spread.resize(0, false);
         return true;
     }
@@ -172,12 +165,12 @@ int DwellProcess::framesNeeded(int k, int lastStepIndex) const {
     const int m = framesForDetector_;
     if (n <= 1 && m <= 1) return k != lastStepIndex ? 1 : 0;
     if (k < lastIndex_) return 0;
-    if (k > lastIndex_) return int(std::clamp<int64_t>(int64_t(m) + n - 1, INT32_MIN, INT32_MAX));
+    if (k > lastIndex_) return clampToInt(int64_t(m) + n - 1);
     const int count = averager_.count();
     if (m > 1) {
         const int64_t left = int64_t(m) - frameCount_;
         if (n <= 1 || count >= n) return int(left);
-        return int(std::clamp<int64_t>(left + (int64_t(n) - count) - 1, INT32_MIN, INT32_MAX));
+        return clampToInt(left + (int64_t(n) - count) - 1);
     }
     return n > 1 ? n - count : 0;
 }

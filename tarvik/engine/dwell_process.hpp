@@ -6,18 +6,9 @@
 
 #include "engine/dsp_vector.hpp"
 #include "engine/labelled_object.hpp"
+#include "engine/settings.hpp"
 
 namespace tarvik {
-
-// Detector codes and average types of the settings.
-constexpr int kDetectorPeak = 0;
-constexpr int kDetectorSample = 1;
-constexpr int kDetectorNegativePeak = 2;
-constexpr int kDetectorAverage = 3;
-constexpr int kDetectorNormal = 4;
-constexpr int kAverageDb = 0;
-constexpr int kAveragePower = 1;
-constexpr int kAverageVoltage = 2;
 
 // Linear mean of the frames as they come, a moving mean once target frames
 // are in (the sum loses the average and gains the new frame).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
@@ -50,14 +51,14 @@ int recordLengthBound() { return gRecordBound; }
 double processUsableWidth() { return gUsableWidth; }
 
 FFTDirective::FFTDirective(int maxRecordLength)
-    : LabelledObject("FFTDirective"), maxRecordLength_(maxRecordLength), shapeVector_(kShapePoints, false) {
+    : LabelledObject("FFTDirective"), maxRecordLength_(maxRecordLength), shapeVector_(kShapeTablePoints, false) {
     std::fill(misc_, misc_ + kMiscCount, -1.0);
     shapeVector_.setRegistryName("DirWinFdSha");
     gCurrent = this;
     if (maxRecordLength > 0) {
         setRecordLengthBound(maxRecordLength);
-        request_.window = std::make_unique<WindowVec>(recordLengthBound());
-        request_.window->setRegistryNameFormatted("Window %4d", recordLengthBound());
+        request_.window.reset(new (std::nothrow) WindowVec(recordLengthBound()));
+        if (request_.window) request_.window->setRegistryNameFormatted("Window %4d", recordLengthBound());
         request_.reusable = true;
     }
 }
@@ -193,16 +194,23 @@ void FFTDirective::planRecordLength(double bw3) {
 void FFTDirective::updateShapeVector() {
     if (windowParam_ == shapeParam_ && windowKind_ == shapeKind_) return;
     const WindowFigures *f = windowFigures(windowKind_);
+    bool made = true;
     if (windowParam_ == kDefaultWindowParam && f != nullptr && f->table) {
         shapeVector_.assign(*f->table);
     } else {
-        shapeVector_.resize(kShapePoints, false);
+        shapeVector_.resize(kShapeTablePoints, false);
         WindowVec window(kFigureWindowLength, kOwnKaiser, windowParam_);
         double step = 0.0;
-        window.powerResponse(3.01, kFigureFftLength, &step, &shapeVector_);
+        made = window.powerResponse(3.01, kFigureFftLength, &step, &shapeVector_) > 0.0;
     }
     shapeParam_ = windowParam_;
     shapeKind_ = windowKind_;
+    // A table that could not be made is left empty (no tone search on it)
+    // and made again at the next configuration.
+    if (!made || shapeVector_.points() != kShapeTablePoints) {
+        shapeVector_.resize(0, false);
+        shapeKind_ = -1;
+    }
 }
 
 void FFTDirective::planFftLength() {
@@ -217,7 +225,6 @@ void FFTDirective::planFftLength() {
         length <<= doublings;
     }
     fftLength_ = int(length);
-    fftLength2_ = fftLength_;
 }
 
 void FFTDirective::planKeptBins() {
@@ -252,8 +259,10 @@ void FFTDirective::ensureWindow() {
 
 void FFTDirective::applyWindow(DspVector &v) {
     ensureWindow();
-    v.multiply(*request_.window);
-    v.meta().scale *= request_.window->windowMean();
+    WindowVec *window = request_.window.get();
+    if (window == nullptr) return; // none could be made: unwindowed, coherent gain 1
+    v.multiply(*window);
+    v.meta().scale *= window->windowMean();
 }
 
 const WindowVec *FFTDirective::planWindow() {
@@ -262,7 +271,7 @@ const WindowVec *FFTDirective::planWindow() {
 }
 
 void FFTDirective::padAndTransform(DspVector &v) {
-    const int length = fftLength2_;
+    const int length = fftLength2();
     const int n = v.viewLength();
     if (n < length) {
         v.meta().scale *= double(n) / double(length);

@@ -49,8 +49,6 @@ struct WindowRequest {
 class FFTDirective : public LabelledObject {
 public:
     static constexpr int kMiscCount = 17;
-    static constexpr int kWindowKinds = 13;
-    static constexpr int kShapePoints = 257;
 
     explicit FFTDirective(int maxRecordLength);
     ~FFTDirective() override;
@@ -75,7 +73,7 @@ public:
     // halves the scale of a real v, and transforms it.
     void padAndTransform(DspVector &v);
 
-    // --- from the settings copy --------------------------------------------------
+    // The directive's copy of the settings, after the range rules.
     const SequencerSettings &settings() const { return settings_; }
     double span() const { return settings_.span; }
     double rbw() const { return settings_.rbw; }
@@ -86,7 +84,7 @@ public:
     int framesPerStep() const { return settings_.framesPerStep; }
     bool centreSingleStep() const { return settings_.centreSingleStep != 0; }
 
-    // --- the plan ------------------------------------------------------------------
+    // The plan.
     double bucketSpacing() const { return bucketSpacing_; }
     double totalWidth() const { return totalWidth_; }
     double stepWidth() const { return stepWidth_; }
@@ -100,7 +98,7 @@ public:
     int windowKind() const { return windowKind_; }
     double windowParam() const { return windowParam_; }
     int fftLength() const { return fftLength_; }
-    int fftLength2() const { return fftLength2_; }
+    int fftLength2() const { return fftLength_; } // the blocks' transform length
     int keptBins() const { return keptBins_; }
     double keptWidth() const { return keptWidth_; }
     // Largest odd kept-bin count the FFT length allows.
@@ -120,7 +118,7 @@ public:
     int maxRecordLength() const { return maxRecordLength_; }
     bool configured() const { return configured_; }
 
-    // --- flags ---------------------------------------------------------------------
+    // What was adjusted or missing.
     bool settingsAdjusted() const { return settingsAdjusted_; }
     bool inputAdjusted() const { return inputAdjusted_; }
     bool correctionMissing() const { return correctionMissing_; }
@@ -167,7 +165,6 @@ private:
     bool signalRender_ = false;
     bool skirts_ = false;
     WindowRequest request_;
-    int fftLength2_ = 0;
     DspVector shapeVector_;
     double shapeParam_ = 1.0;
     int shapeKind_ = -1; // kind the shape vector was built for

@@ -12,7 +12,6 @@ namespace tarvik {
 
 namespace {
 constexpr int kMiscNoStepFit = 15;
-constexpr int kNormalDetector = 4;
 
 // A step count as a double, kept within the int range of stepCount.
 double countOf(double n) { return std::min(n, double(INT_MAX)); }
@@ -75,7 +74,7 @@ void FreqStepper::plan(FFTDirective &d) {
     d.stepCount_ = support::saturatingInt(n);
     d.stepWidth_ = factor * stepSpan;
     d.firstOffset_ = 0.5 * d.stepWidth_ - 0.5 * factor * total;
-    if (d.settings_.detector == kNormalDetector && d.settings_.rbw < 0.355 * d.bucketSpacing_)
+    if (d.settings_.detector == kDetectorNormal && d.settings_.rbw < 0.355 * d.bucketSpacing_)
         d.firstOffset_ += 0.5 * d.bucketSpacing_;
 }
 

@@ -1,10 +1,13 @@
-// Process-wide state of the sequencer library, all in one place.
+// Process-wide state of the sequencer library, listed in one place.
 //
 // Kept here: the debug level and the counter that keeps the dsp library's
 // internal caches alive.
 //
 // Elsewhere, each with its owner, never released: the vector registry
-// (vector_store.hpp), the buffer heap (buffer_heap.hpp).
+// (vector_store.hpp), the buffer heap (buffer_heap.hpp), the record-length
+// bound and usable width of the last plan (fft_directive.hpp, with the
+// reference to the live directive, cleared by its destructor) and the
+// 15-bit random source (support).
 //
 // Released by terminateSA, in slot order below: each owner registers its
 // release routine under its slot (at load time, with a static
@@ -13,8 +16,7 @@
 
 namespace tarvik {
 
-// --- debug level ------------------------------------------------------------
-// The level changes no output.
+// The debug level (it changes no output).
 int requestedDebugLevel();
 int debugLevel();
 bool debugInitialised();
@@ -24,8 +26,8 @@ void initDebugOnce();
 // Both levels at once (the setDebugLevelSA export).
 void setDebugLevel(int level);
 
-// --- dsp cache keeping --------------------------------------------------------
-// While the count is above 0 the dsp library's caches are kept.
+// Keeping dsp's caches: while the count is above 0 the dsp library's
+// caches are kept.
 int cacheKeepCount();
 void keepCaches();
 // Never below 0.
@@ -33,7 +35,7 @@ void releaseCaches();
 // dsp_free_internal when no holder remains.
 void freeCachesIfReleased();
 
-// --- state released by terminateSA --------------------------------------------
+// The state released by terminateSA.
 enum class ProcessSlot : int {
     Settings = 0,     // the settings record
     Domain,           // the sequencer domain

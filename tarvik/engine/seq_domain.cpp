@@ -1,5 +1,6 @@
 #include "engine/seq_domain.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/library_state.hpp"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ void FFTSeqDomain::configure(const SequencerSettings &settings) {
     // Five points of room past the trace; in 64 bits, so a count near
     // INT_MAX asks for more than the heap grants (an empty trace) instead
     // of wrapping.
-    const int64_t points = int64_t(directive_.tracePoints()) + 5;
-    trace_.setPoints(int(std::min<int64_t>(points, INT_MAX)));
+    trace_.setPoints(clampToInt(int64_t(directive_.tracePoints()) + 5));
     hostTracePoints_ = settings.tracePoints;
 }
 

@@ -18,7 +18,7 @@ SequencerSettings *liveSettings();
 // nothing created) when an allocation fails.
 FFTSeqDomain *startSequencer(int maxRecordLength);
 
-// usablePercent as the settings record takes it: 40.8 unless 0 < p < 100.
+// usablePercent as the settings record takes it: the default unless 0 < p < 100.
 double acceptedUsablePercent(double usablePercent);
 
 } // namespace tarvik

@@ -7,7 +7,7 @@ SequencerSettings &SequencerSettings::storeStartupValues() {
         .setRbw(50000.0)
         .setTracePoints(137)
         .setSampleRate(2500000.0)
-        .setUsablePercent(40.8)
+        .setUsablePercent(kDefaultUsablePercent)
         .setIfCorrection(0)
         .setCentreSingleStep(0)
         .setFramesAveraged(1)

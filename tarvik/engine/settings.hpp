@@ -5,19 +5,37 @@
 
 namespace tarvik {
 
+// Detector codes and average types of the settings.
+constexpr int kDetectorPeak = 0;
+constexpr int kDetectorSample = 1;
+constexpr int kDetectorNegativePeak = 2;
+constexpr int kDetectorAverage = 3;
+constexpr int kDetectorNormal = 4;
+constexpr int kAverageDb = 0;
+constexpr int kAveragePower = 1;
+constexpr int kAverageVoltage = 2;
+
+// Percent of the sample rate one step covers, at start-up and in place of
+// a value updateSeqMo does not take.
+constexpr double kDefaultUsablePercent = 40.8;
+
+// dB per decade of the linear values an average type averages: 20 for
+// voltage, 10 (power) for every other type.
+inline double dbPerDecade(int averageType) { return averageType == kAverageVoltage ? 20.0 : 10.0; }
+
 struct SequencerSettings {
     double span = 50000000.0;   // Hz
     double rbw = 1000000.0;     // resolution bandwidth, Hz
     int tracePoints = 601;
     double sampleRate = 0.0;    // Hz; 0 or less means 2500000.0
-    double usablePercent = 40.8; // of the sample rate; 0 or less means 40.8
+    double usablePercent = kDefaultUsablePercent; // of the sample rate; 0 or less means the default
     char ifCorrection = 0;
     char centreSingleStep = 0;  // odd step count, unpaired step in the middle
     int framesAveraged = 1;
     int framesPerStep = 1;
     char pairedSteps = 0;       // two steps per acquisition
-    int detector = 4;           // 0 peak, 1 sample, 2 negative peak, 3 average, 4 normal
-    int averageType = 0;        // 0 dB values, 1 power, 2 voltage
+    int detector = kDetectorNormal;
+    int averageType = kAverageDb;
     int windowKind = 12;        // index into the plan's window table
 
     // The values the sequencer starts with.

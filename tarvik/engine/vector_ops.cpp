@@ -1,6 +1,7 @@
 // DspVector data operations.
 #include "dsp_vector.hpp"
 
+#include <support/constants.hpp>
 #include <support/floors.hpp>
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 #include <optional>
 
 namespace tarvik {
-
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-} // namespace
 
 void DspVector::assign(DspVector &source) {
     if (&source == this) return;
@@ -146,7 +143,7 @@ void DspVector::shiftFrequency(double cyclesPerSample) {
     if (!isComplex()) realToComplex();
     const SpanRef all = wholeSpan();
     if (!isComplex()) return;
-    const double step = kTwoPi * cyclesPerSample;
+    const double step = support::kTwoPi * cyclesPerSample;
     double phase = 0.0;
     for (int i = 0; i < all.count; ++i) {
         const double c = std::cos(phase), s = std::sin(phase);

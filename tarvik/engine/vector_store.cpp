@@ -17,10 +17,7 @@ VectorStore::~VectorStore() {
     object.allocated = 0;
 }
 
-int64_t VectorStore::usedDoubles() const {
-    if (object.points <= 0) return 0;
-    return int64_t(object.points) * (object.complex ? 2 : 1);
-}
+int64_t VectorStore::usedDoubles() const { return doublesFor(object.points, object.complex != 0); }
 
 bool VectorStore::allocate(int points, bool complex, int64_t keep) {
     double *old = object.data;
@@ -30,7 +27,7 @@ bool VectorStore::allocate(int points, bool complex, int64_t keep) {
         if (!oldBorrowed) releaseDoubles(old);
         old = nullptr;
     }
-    const int64_t need = points > 0 ? int64_t(points) * (complex ? 2 : 1) : 0;
+    const int64_t need = doublesFor(points, complex);
     double *fresh = need > 0 ? obtainDoubles(need) : nullptr;
     if (old != nullptr) {
         if (fresh != nullptr) {
@@ -50,7 +47,7 @@ bool VectorStore::allocate(int points, bool complex, int64_t keep) {
 
 void VectorStore::borrow(double *array, int points, bool complex) {
     if (!borrowed()) releaseDoubles(object.data);
-    const int64_t n = array != nullptr && points > 0 ? int64_t(points) * (complex ? 2 : 1) : 0;
+    const int64_t n = array != nullptr ? doublesFor(points, complex) : 0;
     object.data = n > 0 && n <= INT32_MAX ? array : nullptr;
     object.allocated = object.data != nullptr ? int32_t(n) : 0;
     object.points = object.data != nullptr ? points : 0;
@@ -58,8 +55,6 @@ void VectorStore::borrow(double *array, int points, bool complex) {
     object.delta = 0.0;
     object.tag = object.data != nullptr ? kBorrowedTag : 0;
 }
-
-// --- registry ---------------------------------------------------------------
 
 int VectorRegistry::enter(VectorStore *store) {
     for (int i = 0; i < inUse_; ++i) {
@@ -116,8 +111,6 @@ VectorRegistry &vectorRegistry() {
     static VectorRegistry registry;
     return registry;
 }
-
-// --- library calls -----------------------------------------------------------
 
 LibraryCall::LibraryCall(VectorStore &store) : store_(store) {
     store_.object.delta = store_.meta.xStep;

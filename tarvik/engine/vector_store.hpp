@@ -12,6 +12,10 @@ namespace tarvik {
 // Tag word of a store whose buffer is a caller's array (never released).
 constexpr uint32_t kBorrowedTag = uint32_t(-12345);
 
+// The doubles of points points (two each when complex), in 64 bits; 0 for
+// none.
+inline int64_t doublesFor(int points, bool complex) { return points > 0 ? int64_t(points) * (complex ? 2 : 1) : 0; }
+
 // Unit codes of VectorMeta.
 constexpr int kUnitDb = 1;
 constexpr int kUnitLinearPower = 3; // still to be converted to dB

@@ -1,8 +1,10 @@
 #include "engine/window_figures.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/library_state.hpp"
 
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
@@ -23,23 +25,25 @@ int ownKindOf(int kind) {
     return kOwnNone;
 }
 
-bool usableWidth(double bw) { return std::isfinite(bw) && bw > 0.0; }
-
 bool buildFigures(int kind, std::unique_ptr<WindowVec> &window) {
     WindowFigures &f = gFigures[kind];
     buildKindWindow(window, kind, kFigureWindowLength, kDefaultWindowParam, false);
     if (!f.table) {
-        f.table = std::make_unique<DspVector>(kShapeTablePoints, false);
-        f.table->setRegistryName("TabWinFdSha");
+        f.table.reset(new (std::nothrow) DspVector(kShapeTablePoints, false));
+        if (f.table) f.table->setRegistryName("TabWinFdSha");
     }
-    if (f.table->points() != kShapeTablePoints) f.table->resize(kShapeTablePoints, false); // after a failed build
-    f.coherentGain = window->windowMean();
-    f.noiseBandwidth = window->enbw();
-    double step = 0.0;
-    f.bw3 = window->powerResponse(3.01, kFigureFftLength, &step, f.table.get());
-    f.bw6 = window->powerResponse(6.02, kFigureFftLength, &step, nullptr);
-    f.bw60 = window->powerResponse(60.0, kFigureFftLength, &step, nullptr);
-    if (!usableWidth(f.bw3)) {
+    // A table left short by a failed build is sized again.
+    if (f.table && f.table->points() != kShapeTablePoints) f.table->resize(kShapeTablePoints, false);
+    const bool made = window && f.table && f.table->points() == kShapeTablePoints;
+    if (made) {
+        f.coherentGain = window->windowMean();
+        f.noiseBandwidth = window->enbw();
+        double step = 0.0;
+        f.bw3 = window->powerResponse(3.01, kFigureFftLength, &step, f.table.get());
+        f.bw6 = window->powerResponse(6.02, kFigureFftLength, &step, nullptr);
+        f.bw60 = window->powerResponse(60.0, kFigureFftLength, &step, nullptr);
+    }
+    if (!made || !finitePositive(f.bw3)) {
         // Not built: the figures say "not computed" and the next plan retries.
         f.coherentGain = f.noiseBandwidth = f.bw3 = f.bw6 = f.bw60 = 1.0;
         return false;
@@ -55,13 +59,18 @@ const ProcessStateRegistration gRelease(ProcessSlot::WindowFigures, releaseWindo
 void buildKindWindow(std::unique_ptr<WindowVec> &window, int kind, int length, double param, bool reuse) {
     const bool fromDsp = kind >= 0 && kind < kWindowKindCount && kKindCodes[kind] >= 0;
     if (fromDsp) {
-        window = std::make_unique<WindowVec>(length, kKindCodes[kind], kDspWindowParam, DSP_WINDOW_NORM_PEAK);
+        window.reset(new (std::nothrow) WindowVec(length, kKindCodes[kind], kDspWindowParam, DSP_WINDOW_NORM_PEAK));
     } else if (window && reuse) {
         window->setOwnKind(length, ownKindOf(kind), param);
     } else {
-        window = std::make_unique<WindowVec>(length, ownKindOf(kind), param);
+        window.reset(new (std::nothrow) WindowVec(length, ownKindOf(kind), param));
     }
-    window->setRegistryNameFormatted("Window %4d", length);
+    if (window) window->setRegistryNameFormatted("Window %4d", length);
+}
+
+const double *shapeTableEntries(DspVector &table) {
+    const SpanRef all = table.realSpan();
+    return all.count >= kShapeTablePoints ? all.first : nullptr;
 }
 
 const WindowFigures *windowFigures(int kind) {

@@ -30,6 +30,10 @@ struct WindowFigures {
     std::unique_ptr<DspVector> table; // "TabWinFdSha"
 };
 
+// The first kShapeTablePoints entries of a real shape table, or null when
+// it has fewer (a failed build) or is complex.
+const double *shapeTableEntries(DspVector &table);
+
 // Kind 0 .. 12; null for other kinds.
 const WindowFigures *windowFigures(int kind);
 // Builds the figures of kind (or of every kind for kAllWindowKinds) that
@@ -43,7 +47,7 @@ void releaseWindowFigures();
 // The window of a plan kind: dsp codes as WindowVec(length, code, 2.5,
 // norm_peak); kinds 6 and 12 and kinds outside the table as own kinds
 // (Gaussian, Kaiser, nothing). reuse: an existing own-kind window is
-// re-parameterised in place.
+// re-parameterised in place. window is null when it cannot be allocated.
 void buildKindWindow(std::unique_ptr<WindowVec> &window, int kind, int length, double param, bool reuse);
 
 } // namespace tarvik

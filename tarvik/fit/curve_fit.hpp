@@ -42,10 +42,10 @@ private:
     int fittedOrder_ = 0; // order of the last successful fit
 };
 
-// --- the process-wide object ----------------------------------------------------
-// A request the object cannot hold replaces it by one for the larger of the
-// old and new capacities; a request that cannot be fitted (count < order + 1)
-// keeps it. A negative order or a null array changes nothing.
+// The process-wide object. A request the object cannot hold replaces it by
+// one for the larger of the old and new capacities; a request that cannot be
+// fitted (count < order + 1) keeps it. A negative order or a null array
+// changes nothing.
 void performCurveFitRequest(int64_t count, const double *x, const double *y, int order);
 // The object, or null when none exists.
 const CurveFit *curveFitObject();

@@ -34,7 +34,8 @@ extern "C" {
  * ====================================================================== */
 /* One sequencer per process, from startupSA to terminateSA. Every function
  * of this section but startupSA and terminateSA needs it: called without
- * one they return at once (0, or 1 for updateSeqMo) and write nothing.
+ * one they return at once (0, or 1 for updateSeqMo) and write nothing
+ * (diagCheckConfig writes its 0).
  *
  * The host's loop: clickSeqMo(-1, &changed); when it returns 2 a request is
  * pending: todoSeqMo tells which, the host does the work and acknowledges
@@ -63,11 +64,28 @@ extern "C" {
 TARVIK_API void *startupSA(int maxRecordLength);
 
 /* Stores the settings and plans them when no request is pending and no
- * sweep has run since the last stopSeqMo (0); otherwise 1, and the stored
- * values wait for the next accepted call. usablePercent outside (0, 100)
- * (or not a number) becomes 40.8. detector: 0 peak, 1 sample, 2 negative
- * peak, 3 average, 4 normal; averageType: 0 dB values, 1 power, 2 voltage.
- * *changed as described above. */
+ * sweep has started since start-up or the last stopSeqMo (0); otherwise 1,
+ * and the stored values wait for the next accepted call.
+ *   span, rbw        Hz: the measured span about the centre, the
+ *                    resolution bandwidth
+ *   tracePoints      trace points over the span, at least 10 planned
+ *                    (getNewTraceData writes at most tracePoints)
+ *   detector         0 peak, 1 sample, 2 negative peak, 3 average, 4 normal
+ *                    (any other code measures nothing: its points carry no
+ *                    measured values)
+ *   averageType      0 dB values, 1 power, 2 voltage
+ *   sampleRate       Hz (not finite and positive: 2500000)
+ *   framesAveraged   acquisitions in each average of a step (averageType)
+ *   framesPerStep    acquisitions per step for the peak, negative-peak and
+ *                    normal detectors, which keep the extreme of the
+ *                    averages
+ *   usablePercent    of the sample rate one step covers; outside (0, 100)
+ *                    (or not a number) 40.8
+ *   ifCorrection     1: the planted IF responses are corrected
+ *   centreSingleStep 1: an odd step count, the unpaired step in the middle
+ *   pairedSteps      1: two steps per acquisition (blocks A and B)
+ * Settings that cannot be met become the nearest sensible plan; *changed
+ * as described above. */
 TARVIK_API int updateSeqMo(double span, double rbw, int tracePoints, int detector, int averageType,
                            double sampleRate, int framesPerStep, int framesAveraged, double usablePercent,
                            char ifCorrection, char centreSingleStep, char pairedSteps, char *changed);
@@ -76,7 +94,9 @@ TARVIK_API int updateSeqMo(double span, double rbw, int tracePoints, int detecto
  * results as described above. Always returns. */
 TARVIK_API int clickSeqMo(int acknowledge, char *changed);
 
-/* The pending request (0 none) and its sequence number and parameters. */
+/* The pending request (0 none) as the result; *sequence gets the current
+ * sequence number, *value1, *value2, *count and *flag the parameters of a
+ * tune or acquire request (as listed above) and are left alone otherwise. */
 TARVIK_API int todoSeqMo(int *sequence, double *value1, double *value2, void **count, char *flag);
 
 /* Hands over one acquisition while an acquire request is pending: blockA
@@ -98,18 +118,27 @@ TARVIK_API int getNewTraceData(float *trace);
  * refused, the next clickSeqMo(-1) starts a new sweep. Returns 0. */
 TARVIK_API int stopSeqMo(void);
 
-/* The digital IF frequency response in dB (count values, spacing Hz,
- * centred on 0 Hz): replaced when id > 0, count > 0, values is not null and
- * id differs from the planted one. */
+/* The digital IF frequency response in dB (count values, spacing Hz apart,
+ * centred on 0 Hz; an even count gets a last value of 0 dB), copied: it
+ * replaces the planted one when id > 0, count > 0, values is not null, the
+ * spacing and count x spacing are finite and positive, and id differs from
+ * the planted id. While ifCorrection is set and the plan did not have to
+ * change the RBW, the step count or the kept bins, each bin loses this
+ * response at its offset from the FFT centre and the analog one at its IF
+ * offset. */
 TARVIK_API void plantDifFRV(int id, const double *values, int count, double spacing);
 
-/* The response of analog IF band band (0 .. 11), as plantDifFRV; the
- * responses of bands band + 1 .. lastBand are released. */
+/* The response of analog IF band band (0 .. 11, others ignored), as
+ * plantDifFRV; the responses of bands band + 1 .. lastBand (lastBand kept
+ * within -1 .. 11) are released, and band lastBand + 1 gets an empty one.
+ * A block of IF band b (header word 0) is corrected with the response of
+ * the highest band from min(b, 11) down to 1 that holds one; a block that
+ * finds none, or an empty one, counts as a missing correction. */
 TARVIK_API void plantAifFRV(int id, int band, int lastBand, const double *values, int count, double spacing);
 
-/* Releases the settings, the sequencer, the simulated signal, the
- * correction responses, the window figures and the curve fit, in that
- * order. */
+/* Releases the settings, the sequencer (with its correction responses),
+ * the simulated signal, the window figures and the curve fit, in that
+ * order. startupSA may follow. */
 TARVIK_API void terminateSA(void);
 
 /* The step count of the current plan, in *steps and as the result (0 without
@@ -146,11 +175,11 @@ TARVIK_API int directiveMiscDiagParm(int index, double value);
 /* Kilobytes held by all registered sequencer buffers, rounded. */
 TARVIK_API int dumpDspVectorAllocInfo(void);
 
-/* Memory probe: the largest single buffer of at most maxKbytes that can be
- * allocated (in *kbytes, kilobytes), plus 4 for every 4-kilobyte block that
- * can still be had after it (at most 2048 blocks); returns that sum.
- * Everything probed is released again. maxKbytes <= 0 probes nothing
- * (0); a null kbytes gives 0. */
+/* Memory probe: the largest single buffer of at most maxKbytes (and at
+ * most 2^31 bytes) that can be allocated (in *kbytes, kilobytes), plus 4
+ * for every 4-kilobyte block that can still be had after it (at most 2048
+ * blocks); returns that sum. Everything probed is released again.
+ * maxKbytes <= 0 probes nothing (0); a null kbytes gives 0. */
 TARVIK_API int testApproxKbytesAvailable(int maxKbytes, int *kbytes);
 
 /* ======================================================================

@@ -1,9 +1,8 @@
 #include "signals/siglock_factory.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
-
-#include <support/floors.hpp>
-#include <support/rounding.hpp>
+#include "engine/levels.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +12,10 @@ namespace tarvik {
 namespace {
 
 constexpr int kLastEntry = kShapeTablePoints - 1;
+// Width of a tone's far test, natural bins.
+constexpr double kToneWidth = 1.9;
 
-int clampEntry(int i) { return std::min(std::max(i, 0), kLastEntry); }
+int clampEntry(int i) { return clampIndex(i, kShapeTablePoints); }
 
 void extremesOver(const double *shape, int from, int to, double &lo, double &hi) {
     from = clampEntry(from);
@@ -26,12 +27,6 @@ void extremesOver(const double *shape, int from, int to, double &lo, double &hi)
     }
 }
 
-// The first kShapeTablePoints entries of a real table, or null.
-const double *shapeEntries(DspVector &shape) {
-    const SpanRef all = shape.wholeSpan();
-    return all.layout == kLayoutReals && all.count >= kShapeTablePoints ? all.first : nullptr;
-}
-
 } // namespace
 
 void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
@@ -39,21 +34,20 @@ void ShapeTest::build(int atOffset, const double *shape, double entriesPerBin) {
     const double h = 0.55 * entriesPerBin; // half a bin plus 10 %
     const double o = atOffset * entriesPerBin;
     double min0, max0, minA, maxA;
-    extremesOver(shape, 0, support::saturatingInt(std::ceil(h)), min0, max0);
-    extremesOver(shape, support::saturatingInt(std::floor(o - h)), support::saturatingInt(std::ceil(o + h)), minA,
-                 maxA);
+    extremesOver(shape, 0, ceilIndex(h), min0, max0);
+    extremesOver(shape, floorIndex(o - h), ceilIndex(o + h), minA, maxA);
     low = minA / max0 * 0.9900990099009901; // / 1.01
     high = maxA / min0 * 1.01;
-    lowDb = 10.0 * support::flooredLog10(low);
-    highDb = high >= HUGE_VAL ? HUGE_VAL : 10.0 * support::flooredLog10(high);
+    lowDb = powerToDb(low);
+    highDb = high >= HUGE_VAL ? HUGE_VAL : powerToDb(high);
 }
 
 SiglockFactory::SiglockFactory() : LabelledObject("SiglockFactory") {}
 
 void SiglockFactory::configure(DspVector &shape, double z) {
-    const double *table = shapeEntries(shape);
+    const double *table = shapeTableEntries(shape);
     const double step = shape.xStep();
-    if (table == nullptr || !(std::isfinite(step) && step > 0.0) || !(std::isfinite(z) && z > 0.0)) {
+    if (table == nullptr || !finitePositive(step) || !finitePositive(z)) {
         configured_ = false;
         shape_ = nullptr;
         shapeChecksum_ = -987.654;
@@ -67,8 +61,7 @@ void SiglockFactory::configure(DspVector &shape, double z) {
     z_ = z;
     inverseZ_ = 1.0 / z;
     shapeStep_ = step;
-    width_ = 1.9;
-    const int far = std::max(support::saturatingInt(std::ceil(width_ * z)), 2);
+    const int far = std::max(ceilIndex(kToneWidth * z), 2);
     entriesPerBin_ = inverseZ_ / shapeStep_;
     near_.build(1, table, entriesPerBin_);
     mid_.build(far / 2, table, entriesPerBin_);
@@ -82,12 +75,12 @@ void SiglockFactory::estimateOffset(double ratioBelow, double ratioAbove, const 
     // The shape between its entries, linearly: at an integer w these are
     // the entries themselves.
     auto shapeAt = [shape](double x) {
-        const int i = clampEntry(support::saturatingInt(x));
+        const int i = clampEntry(truncIndex(x));
         const double f = x - i;
         return i < kLastEntry ? shape[i] + (shape[i + 1] - shape[i]) * f : shape[kLastEntry];
     };
     // m stays inside the table on both sides of w.
-    const int mLimit = support::saturatingInt(std::fmin(kLastEntry - w, w));
+    const int mLimit = truncIndex(std::fmin(kLastEntry - w, w));
     const bool above = H < 1.0; // the tone lies above the peak bin
     // above: r(m) = shape(w + m) / shape(w - m), falling with m; the first m
     // with r(m) <= H brackets the offset. Below: the inverse ratio, rising,
@@ -118,9 +111,9 @@ void SiglockFactory::estimateOffset(double ratioBelow, double ratioAbove, const 
 void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data, bool edgeMode) {
     record.found = false;
     if (!configured_ || shape_ == nullptr) return;
-    const double *shape = shapeEntries(*shape_);
-    const SpanRef all = data.wholeSpan();
-    if (shape == nullptr || all.layout != kLayoutReals) return;
+    const double *shape = shapeTableEntries(*shape_);
+    const SpanRef all = data.realSpan();
+    if (shape == nullptr || all.first == nullptr) return;
     const double *v = all.first;
     const int n = all.count;
     dbData_ = data.meta().unitCode == kUnitDb;
@@ -168,8 +161,8 @@ void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data
             if (!passes(near_, v[k - 1], P) || !passes(near_, v[k + 1], P)) continue;
         }
 
-        const double below = dbData_ ? std::pow(10.0, (v[k - M] - P) / 10.0) : v[k - M] / P;
-        const double above = dbData_ ? std::pow(10.0, (v[k + M] - P) / 10.0) : v[k + M] / P;
+        const double below = dbData_ ? dbToPower(v[k - M] - P) : v[k - M] / P;
+        const double above = dbData_ ? dbToPower(v[k + M] - P) : v[k + M] / P;
         double offset, attenuation;
         estimateOffset(below, above, shape, offset, attenuation);
 
@@ -184,7 +177,7 @@ void SiglockFactory::search(Siglock &record, int start, int end, DspVector &data
         record.firstBin = first;
         record.lastBin = last;
         record.correction = 0.0;
-        record.level = dbData_ ? P - 10.0 * support::flooredLog10(attenuation) : P / attenuation;
+        record.level = dbData_ ? P - powerToDb(attenuation) : P / attenuation;
         return;
     }
 }

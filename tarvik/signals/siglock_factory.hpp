@@ -76,7 +76,6 @@ private:
     double z_ = 0.0;
     double inverseZ_ = 0.0;
     double shapeStep_ = 0.0;
-    double width_ = 1.9; // natural bins
     double entriesPerBin_ = 0.0;
     ShapeTest near_, mid_, far_;
     bool dbData_ = false;

@@ -1,5 +1,6 @@
 #include "signal_vec.hpp"
 
+#include <support/constants.hpp>
 #include <support/random15.hpp>
 #include <support/rounding.hpp>
 
@@ -9,8 +10,6 @@
 namespace tarvik {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
-
 // A fresh uniform value in [0, 1].
 double uniform() { return double(support::rand15()) / 32767.0; }
 } // namespace
@@ -44,7 +43,7 @@ void SignalVec::generate() {
     double phase = uniform() - 0.5;
     if (!complex) {
         for (int i = 0; i < n; ++i) {
-            phase += kTwoPi * (jitter * (uniform() - 0.5) + cycles);
+            phase += support::kTwoPi * (jitter * (uniform() - 0.5) + cycles);
             x[i] = std::sin(phase) + noise * (uniform() - 0.5);
         }
         return;
@@ -54,7 +53,7 @@ void SignalVec::generate() {
     const int64_t b = d.burst;
     int64_t start = b > 0 ? 1 - int64_t(support::saturatingInt((uniform() - 0.5) * double(b) + double(b) / 2.0)) : 0;
     for (int i = 0; i < n; ++i) {
-        phase += kTwoPi * (jitter * (uniform() - 0.5) + cycles);
+        phase += support::kTwoPi * (jitter * (uniform() - 0.5) + cycles);
         if (b > 0 && i >= start + 2 * b) start += 2 * b;
         if (b <= 0 || i < start + b) {
             const double common = noise * (uniform() - 0.5);

@@ -1,5 +1,6 @@
 #include "sim_signal.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/library_state.hpp"
 
 #include <support/rounding.hpp>
@@ -29,11 +30,9 @@ template <class Vector> Vector *registeredVector(Vector *&slot, const char *name
 // count values (pairs when complex) of v times scale into out; what the
 // vector does not hold is zeroed.
 void deliver(DspVector *v, double *out, bool complex, int count, double scale) {
-    const int64_t wanted = int64_t(count) * (complex ? 2 : 1);
+    const int64_t wanted = doublesFor(count, complex);
     int64_t held = 0;
-    if (v != nullptr && v->data() != nullptr && v->points() > 0) {
-        held = std::min<int64_t>(int64_t(v->points()) * (v->isComplex() ? 2 : 1), v->allocatedDoubles());
-    }
+    if (v != nullptr && v->data() != nullptr) held = std::min<int64_t>(v->usedDoubles(), v->allocatedDoubles());
     const int64_t copied = std::min(wanted, held);
     for (int64_t i = 0; i < copied; ++i) out[i] = v->data()[i] * scale;
     for (int64_t i = copied; i < wanted; ++i) out[i] = 0.0;
@@ -50,7 +49,7 @@ SignalDefinition simulatedSignalDefinition(double frequency, double sampleRate, 
     d.noise = noise;
     if (std::fabs(r) >= 0.5) {
         d.kind = kSignalNoise;
-        d.count = int(std::min<int64_t>(2 * int64_t(count), INT32_MAX));
+        d.count = clampToInt(2 * int64_t(count));
         d.frequency = 0;
         d.jitter = 1;
         d.burst = 0;
@@ -66,7 +65,7 @@ SignalDefinition simulatedSignalDefinition(double frequency, double sampleRate, 
 
 void generateSimulatedSignal(double *out, double frequency, double sampleRate, bool complexOut, int count,
                              double scale, bool spectrallyInverted, double offset, double *out2, int burstLength) {
-    if (out == nullptr || !std::isfinite(sampleRate) || !(sampleRate > 0.0) || count <= 0) return;
+    if (out == nullptr || !finitePositive(sampleRate) || count <= 0) return;
     const SignalDefinition d = simulatedSignalDefinition(frequency, sampleRate, complexOut, count, burstLength);
     SignalVec *signal = registeredVector(gSignal, "SimSigVec");
     DspVector *copy = nullptr;

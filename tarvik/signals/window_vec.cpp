@@ -1,11 +1,13 @@
 #include "signals/window_vec.hpp"
 
+#include <support/constants.hpp>
+
 #include <cmath>
+#include <new>
 
 namespace tarvik {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 // sqrt(2) to the precision the Gaussian width is defined with.
 constexpr double kGaussScale = 1.4142136;
 } // namespace
@@ -62,7 +64,7 @@ void WindowVec::setOwnKind(int n, int ownKind, double param) {
             w.first[k] = std::exp(-(x * x));
         }
     } else if (ownKind == kOwnKaiser) {
-        const double beta = param * kPi;
+        const double beta = param * support::kPi;
         const double norm = besselI0Series(beta);
         for (int k = 0; k < w.count; ++k) {
             const double r = (double(k) - c) / c;
@@ -93,7 +95,8 @@ double WindowVec::powerResponse(double thresholdDb, int fftLength, double *step,
     const double stepBins = fftLength > 0 ? double(n) / double(fftLength) : 0.0;
     if (step != nullptr) *step = stepBins;
     if (!shapeWork_) {
-        shapeWork_ = std::make_unique<DspVector>(0, true);
+        shapeWork_.reset(new (std::nothrow) DspVector(0, true));
+        if (!shapeWork_) return 0.0; // no response: no width, the table untouched
         shapeWork_->reserve(fftLength, true, false);
     }
     DspVector &response = *shapeWork_;

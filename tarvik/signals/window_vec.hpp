@@ -36,7 +36,8 @@ public:
     // natural bins per response sample. With a real table, its first
     // values receive the response relative to its zero-frequency value,
     // and its axis the step. The response of one fftLength is computed once
-    // per generated window and serves every threshold.
+    // per generated window and serves every threshold; 0 (table untouched)
+    // when there is no room for it.
     double powerResponse(double thresholdDb, int fftLength, double *step, DspVector *table);
 
     int dspKind() const { return dspKind_; }

@@ -1,18 +1,16 @@
 #include "trace/bins_to_buckets.hpp"
 
 #include "engine/buffer_heap.hpp"
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
 #include "engine/library_state.hpp"
+#include "engine/settings.hpp"
 #include "trace/bucket_carry.hpp"
 #include "trace/conv_kernels.hpp"
 
 #include <cmath>
 
 namespace tarvik {
-
-namespace {
-bool finitePositive(double v) { return std::isfinite(v) && v > 0.0; }
-} // namespace
 
 void binsToBuckets(uint32_t nBins, double *bins, uint32_t nBuckets, double *buckets, double binSpacing,
                    double bucketSpacing, int detector, int averageType, NoiseSource noise) {
@@ -32,12 +30,12 @@ void binsToBuckets(uint32_t nBins, double *bins, uint32_t nBuckets, double *buck
         BucketCarry carry; // zero-filled
         const double R = bucketSpacing / binSpacing;
         const double upper = double(nBins) - 1e-10;
-        if ((detector == 0 || detector == 2) && R > 3.0) {
-            peakBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry, detector == 2);
-        } else if (detector == 4 && R > 3.0) {
+        if ((detector == kDetectorPeak || detector == kDetectorNegativePeak) && R > 3.0) {
+            peakBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry, detector == kDetectorNegativePeak);
+        } else if (detector == kDetectorNormal && R > 3.0) {
             DspVector noSpread;
             normalBuckets(R, binVec, buckVec, noSpread, false, 0.0, false, 0.0, upper, carry);
-        } else if (detector == 3 && R > 1.0) {
+        } else if (detector == kDetectorAverage && R > 1.0) {
             averageBuckets(R, binVec, buckVec, 0.0, false, 0.0, double(nBins), carry, averageType);
         } else {
             interpolateBuckets(R, binVec, buckVec, 0.0, false, 0.0, upper, carry);

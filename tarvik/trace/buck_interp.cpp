@@ -1,7 +1,9 @@
 #include "trace/buck_interp.hpp"
 
+#include "engine/conversions.hpp"
+#include "engine/settings.hpp"
+
 #include "trace/conv_kernels.hpp"
-#include "trace/indexing.hpp"
 
 #include <algorithm>
 
@@ -22,8 +24,6 @@ void BuckInterp::setDirective(FFTDirective *directive) {
 
 void BuckInterp::setPlan(const TracePlan &plan) {
     if (&plan != &geometry_.plan()) geometry_.setPlan(plan);
-    binsPerBucket_ = geometry_.binsPerBucket();
-    bucketsPerStep_ = geometry_.bucketsPerStep();
     const int N = std::max(plan.tracePoints, 0);
     toneMarks_.resize(int64_t(N) + 2); // in 64 bits: N may be INT_MAX
     for (ConvChunk *c : chunks_) {
@@ -73,45 +73,45 @@ void BuckInterp::convertChunk(ConvChunk &chunk) {
 }
 
 void BuckInterp::runKernel(ConvChunk &chunk, int first, int m, int straddle) {
-    const double x = geometry_.binsPerBucket();
+    // R: bins per bucket (the kernels' bucket width x); B: buckets per step.
+    const double R = geometry_.binsPerBucket(), B = geometry_.bucketsPerStep();
     const double P0 = chunk.bucketToBin(first);
     const double lower = chunk.usableLowerBin(), upper = chunk.usableUpperBin();
     const bool partial = int64_t(m) < int64_t(straddle) - first + 1;
     const bool oddStart = (first % 2) != 0;
-    const double R = binsPerBucket_, B = bucketsPerStep_;
     const bool spread = chunk.ExBinVec.points() > 0;
     DspVector &bins = chunk.BinVec, &buckets = chunk.BuckVec;
     switch (geometry_.plan().detector) {
-    case 0:
-    case 2: {
-        const bool minimum = geometry_.plan().detector == 2;
+    case kDetectorPeak:
+    case kDetectorNegativePeak: {
+        const bool minimum = geometry_.plan().detector == kDetectorNegativePeak;
         if (R > 3.0) {
-            peakBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, minimum);
+            peakBuckets(R, bins, buckets, P0, partial, lower, upper, carry_, minimum);
         } else {
-            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            interpolateBuckets(R, bins, buckets, P0, partial, lower, upper, carry_);
             if (R > 0.0) preservePeaks(chunk, first, minimum);
         }
         break;
     }
-    case 1:
+    case kDetectorSample:
         if (B >= 1.0)
-            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            interpolateBuckets(R, bins, buckets, P0, partial, lower, upper, carry_);
         else
             sampleFirstBin(chunk);
         break;
-    case 3:
+    case kDetectorAverage:
         if (R > 1.0)
-            averageBuckets(x, bins, buckets, P0, partial, lower, upper, carry_, geometry_.plan().averageType);
+            averageBuckets(R, bins, buckets, P0, partial, lower, upper, carry_, geometry_.plan().averageType);
         else
-            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            interpolateBuckets(R, bins, buckets, P0, partial, lower, upper, carry_);
         break;
-    case 4:
+    case kDetectorNormal:
         if (R > 3.0 || (spread && R > 1.0)) {
-            normalBuckets(x, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
+            normalBuckets(R, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
         } else if (spread) {
-            interpolateNormal(x, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
+            interpolateNormal(R, bins, buckets, chunk.ExBinVec, oddStart, P0, partial, lower, upper, carry_);
         } else {
-            interpolateBuckets(x, bins, buckets, P0, partial, lower, upper, carry_);
+            interpolateBuckets(R, bins, buckets, P0, partial, lower, upper, carry_);
             if (R > 0.0) preservePeaks(chunk, first, false);
         }
         break;

@@ -47,8 +47,8 @@ public:
     ConvChunk &slot(int i) { return *chunks_[i]; }
     int chunkCounter() const { return chunkCounter_; }
     int lastBucket() const { return lastBucket_; }
-    double binsPerBucket() const { return binsPerBucket_; }
-    double bucketsPerStep() const { return bucketsPerStep_; }
+    double binsPerBucket() const { return geometry_.binsPerBucket(); }
+    double bucketsPerStep() const { return geometry_.bucketsPerStep(); }
 
 private:
     void runKernel(ConvChunk &chunk, int first, int m, int straddle);
@@ -61,8 +61,6 @@ private:
     int lastBucket_ = -1;
     BucketCarry carry_;
     ToneMarkMap toneMarks_;
-    double binsPerBucket_ = 0.0;
-    double bucketsPerStep_ = 0.0;
 };
 
 } // namespace tarvik

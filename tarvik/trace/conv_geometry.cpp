@@ -2,16 +2,12 @@
 
 #include "engine/dsp_vector.hpp"
 #include "engine/fft_directive.hpp"
-
-#include <support/floors.hpp>
+#include "engine/levels.hpp"
+#include "engine/window_figures.hpp"
 
 #include <cmath>
 
 namespace tarvik {
-
-namespace {
-bool positive(double v) { return std::isfinite(v) && v > 0.0; }
-} // namespace
 
 ConvGeometry::ConvGeometry() : LabelledObject("ConvGeometry") {}
 
@@ -43,8 +39,8 @@ void ConvGeometry::setPlan(const TracePlan &plan) {
     clear();
     plan_ = plan;
     const double N = plan.tracePoints, S = plan.stepCount, W = plan.stepWidth, T = plan.totalWidth;
-    if (plan.tracePoints < 1 || plan.stepCount < 1 || !positive(W) || !positive(T) || !positive(plan.bucketSpacing) ||
-        !positive(plan.binWidth))
+    if (plan.tracePoints < 1 || plan.stepCount < 1 || !finitePositive(W) || !finitePositive(T) ||
+        !finitePositive(plan.bucketSpacing) || !finitePositive(plan.binWidth))
         return;
     R_ = plan.bucketSpacing / plan.binWidth;
     rho_ = W * S / T;
@@ -52,14 +48,12 @@ void ConvGeometry::setPlan(const TracePlan &plan) {
     E_ = (rho_ - 1.0) * T * 0.5 / plan.bucketSpacing;
     usableHalf_ = W / plan.binWidth * 0.5;
     z_ = plan.recordLength > 0 ? double(plan.fftLength) / plan.recordLength : 0.0;
-    valid_ = positive(R_) && positive(B_) && std::isfinite(E_) && positive(usableHalf_);
+    valid_ = finitePositive(R_) && finitePositive(B_) && std::isfinite(E_) && finitePositive(usableHalf_);
     if (!valid_) return;
-    if (plan.shape != nullptr) {
-        const SpanRef all = plan.shape->wholeSpan();
-        shapeValid_ = all.layout == kLayoutReals && all.count >= kShapeTablePoints && positive(z_);
-        if (shapeValid_)
-            for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = 10.0 * support::flooredLog10(all.first[i]);
-    }
+    const double *table = plan.shape != nullptr ? shapeTableEntries(*plan.shape) : nullptr;
+    shapeValid_ = table != nullptr && finitePositive(z_);
+    if (shapeValid_)
+        for (int i = 0; i < kShapeTablePoints; ++i) shapeDb_[i] = powerToDb(table[i]);
 }
 
 } // namespace tarvik

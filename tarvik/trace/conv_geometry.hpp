@@ -4,6 +4,7 @@
 // BuckInterp. Also keeps the dB copy of the window-shape table.
 #pragma once
 
+#include "engine/conversions.hpp"
 #include "engine/labelled_object.hpp"
 #include "signals/siglock_factory.hpp"
 
@@ -52,7 +53,7 @@ public:
     // The shape table has its 257 entries; shapeDb(i) = 10 log10 shape[i],
     // i clamped to [0, 256], built once per plan.
     bool shapeValid() const { return shapeValid_; }
-    double shapeDb(int i) const { return shapeDb_[i < 0 ? 0 : (i > kShapeTablePoints - 1 ? kShapeTablePoints - 1 : i)]; }
+    double shapeDb(int i) const { return shapeDb_[clampIndex(i, kShapeTablePoints)]; }
 
 private:
     TracePlan plan_;

@@ -1,8 +1,10 @@
 #include "trace/conv_kernels.hpp"
 
+#include "engine/conversions.hpp"
 #include "engine/dsp_vector.hpp"
+#include "engine/levels.hpp"
+#include "engine/settings.hpp"
 #include "trace/conv_chunk.hpp"
-#include "trace/indexing.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -21,13 +23,8 @@ struct RealRun {
 };
 
 RealRun realRun(DspVector &v) {
-    const SpanRef s = v.wholeSpan();
-    RealRun r;
-    if (s.layout == kLayoutReals && s.first != nullptr) {
-        r.p = s.first;
-        r.n = s.count;
-    }
-    return r;
+    const SpanRef s = v.realSpan();
+    return {s.first, s.count};
 }
 
 // The common frame of the bucket kernels: count buckets, the last one the
@@ -227,8 +224,8 @@ void averageBuckets(double x, DspVector &bins, DspVector &buckets, double P0, bo
                     double upper, BucketCarry &carry, int averageType) {
     const KernelFrame frame(bins, buckets, partial);
     if (frame.empty()) return;
-    const bool linear = averageType == 1 || averageType == 2;
-    const double dbFactor = averageType == 2 ? 20.0 : 10.0;
+    const bool linear = averageType == kAveragePower || averageType == kAverageVoltage;
+    const double dbFactor = dbPerDecade(averageType);
     if (linear) bins.fromDb(dbFactor, 10.0);
     const RealRun &in = frame.in, &out = frame.out; // fromDb works in place
     for (int i = 0; i < frame.count; ++i) {
@@ -255,7 +252,7 @@ void averageBuckets(double x, DspVector &bins, DspVector &buckets, double P0, bo
             out.p[i] = weight > 0.0 ? sum / weight : sum;
         }
     }
-    if (linear && out.n > 0) buckets.toDb(dbFactor, 10.0, 0.0, 1e-100);
+    if (linear && out.n > 0) buckets.toDb(dbFactor, 10.0, 0.0, kLinearFloor);
 }
 
 void peakBuckets(double x, DspVector &bins, DspVector &buckets, double P0, bool partial, double lower,

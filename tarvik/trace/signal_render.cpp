@@ -1,8 +1,9 @@
 #include "trace/signal_render.hpp"
 
+#include "engine/conversions.hpp"
+#include "engine/settings.hpp"
 #include "signals/siglock_factory.hpp"
 #include "trace/conv_chunk.hpp"
-#include "trace/indexing.hpp"
 #include "trace/tone_mark_map.hpp"
 
 #include <algorithm>
@@ -106,7 +107,9 @@ void renderSiglocks(ConvChunk &chunk, ToneMarkMap &marks) {
     const TracePlan &plan = geo.plan();
     const int mode = plan.detector;
     const double R = geo.binsPerBucket();
-    if (!geo.valid() || mode < 0 || mode == 2 || mode > 4 || (mode == 3 && R >= 1.0)) return;
+    if (!geo.valid() || mode < kDetectorPeak || mode == kDetectorNegativePeak || mode > kDetectorNormal ||
+        (mode == kDetectorAverage && R >= 1.0))
+        return;
     const int M = chunk.BuckVec.points();
     double *b = chunk.BuckVec.data();
     if (marks.tonePending && M > 0) {
@@ -129,7 +132,7 @@ void renderSiglocks(ConvChunk &chunk, ToneMarkMap &marks) {
         const double yL = bins[clampIndex(iL, n)], yR = bins[clampIndex(iR, n)];
         const double L = s.displayedLevel();
         const double xL = q(iL), xP = q(p), xR = q(iR);
-        if (mode == 0 || (mode == 4 && !normalEven)) {
+        if (mode == kDetectorPeak || (mode == kDetectorNormal && !normalEven)) {
             const Parabola par(xL, yL, xP, L, xR, yR);
             // the flanks: each bucket at its edge nearer the tone
             for (int64_t i = std::max(ceilIndex(xL), 0), e = std::min(floorIndex(xP - 0.5), M - 1); i <= e; ++i)
@@ -137,11 +140,11 @@ void renderSiglocks(ConvChunk &chunk, ToneMarkMap &marks) {
             for (int64_t i = std::max(truncIndex(xP + 1.5), 0), e = std::min(truncIndex(xR), M - 1); i <= e; ++i)
                 b[i] = par.at(i - 0.5);
             placeTone(chunk, marks, truncIndex(xP + 0.5), L);
-        } else if (mode == 1) {
+        } else if (mode == kDetectorSample) {
             const Parabola par(xL, yL, xP, L, xR, yR);
             for (int64_t j = std::max(ceilIndex(xL), 0), e = std::min(floorIndex(xR), M - 1); j <= e; ++j)
                 b[j] = par.at(double(j));
-        } else if (mode == 4) {
+        } else if (mode == kDetectorNormal) {
             // onto an even trace point, which the alternation shows as a maximum
             const int64_t g = 2 * int64_t(truncIndex((chunk.firstBucket + xP + 1.5) * 0.5));
             placeTone(chunk, marks, g - chunk.firstBucket, L);
@@ -167,11 +170,11 @@ void spreadSkirt(ConvChunk &target, bool upward, ConvChunk &source) {
         const int local = upward ? step : M - 1 - step;
         const double k = double(target.firstBucket) + local;
         double o = 0.0; // the bucket's bin position
-        if (mode == 0 || mode == 4)
+        if (mode == kDetectorPeak || mode == kDetectorNormal)
             o = upward ? target.bucketLowerEdgeToBin(k) : target.bucketUpperEdgeToBin(k);
-        else if (mode == 2)
+        else if (mode == kDetectorNegativePeak)
             o = upward ? target.bucketUpperEdgeToBin(k) : target.bucketLowerEdgeToBin(k);
-        else if (mode == 1 || mode == 3)
+        else if (mode == kDetectorSample || mode == kDetectorAverage)
             o = target.bucketToBin(k);
         double r = d;
         if (upward && o >= lower) r = d + (o - lower);

@@ -26,7 +26,8 @@ void flagEdgeSiglocks(ConvChunk &chunk);
 void renderSiglocks(ConvChunk &chunk, ToneMarkMap &marks);
 // Draws the upper-edge tone of source into target's first buckets (upward)
 // or the lower-edge tone into its last buckets (downward), while the
-// window's skirt stays above the buckets and above -60 dB.
+// window's skirt stays above the buckets and above -60 dB. Nothing unless
+// source flagged that edge and holds a record.
 void spreadSkirt(ConvChunk &target, bool upward, ConvChunk &source);
 
 // The parabola through three points with distinct x, in Newton's divided

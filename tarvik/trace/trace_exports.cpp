@@ -1,6 +1,7 @@
 // C exports of the trace formation.
 #include "tarvik.h"
 
+#include "engine/export_guard.hpp"
 #include "trace/bins_to_buckets.hpp"
 
 #include <support/random15.hpp>
@@ -8,6 +9,8 @@
 extern "C" TARVIK_API void processBinsToBuckets(unsigned int nBins, double *bins, unsigned int nBuckets,
                                                 double *buckets, double binSpacing, double bucketSpacing,
                                                 int detector, int averageType) {
-    tarvik::binsToBuckets(nBins, bins, nBuckets, buckets, binSpacing, bucketSpacing, detector, averageType,
-                          support::rand15);
+    tarvik::guardExport([&] {
+        tarvik::binsToBuckets(nBins, bins, nBuckets, buckets, binSpacing, bucketSpacing, detector, averageType,
+                              support::rand15);
+    });
 }

@@ -1,7 +1,8 @@
-// A replacement of the global operator new that can be made to fail after a
-// given number of allocations, and the sweep that fails each allocation of
-// a call in turn. It replaces operator new for the whole program: include
-// it in exactly one source file of a test program.
+// A replacement of the global operator new (and of its nothrow form) that
+// can be made to fail after a given number of allocations, and the sweep
+// that fails each allocation of a call in turn. It replaces operator new for
+// the whole program: include it in exactly one source file of a test
+// program.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@ struct NewFailure {
     static inline long refused = 0;
     // Allocations not yet released (every allocation of the program).
     static inline long live = 0;
+    // Allocations made so far (every allocation of the program).
+    static inline long made = 0;
 
     static void arm(long k) {
         refused = 0;
@@ -54,7 +57,17 @@ void *operator new(std::size_t size) {
     void *p = std::malloc(size != 0 ? size : 1);
     if (p == nullptr) throw std::bad_alloc();
     ++dsptest::NewFailure::live;
+    ++dsptest::NewFailure::made;
     return p;
+}
+// The nothrow form fails alike (the sanitizer runtime would otherwise
+// serve it without going through the replacement above).
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
 // Out of line, so that the compiler does not pair an inlined free with a
 // new expression.
@@ -64,3 +77,4 @@ __attribute__((noinline)) void operator delete(void *p) noexcept {
     std::free(p);
 }
 __attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { operator delete(p); }
+__attribute__((noinline)) void operator delete(void *p, const std::nothrow_t &) noexcept { operator delete(p); }

@@ -48,7 +48,7 @@ int CountingHeap::released() const { return gReleased; }
 void CountingHeap::allow(int successes) { gAllowed = successes; }
 
 std::vector<double> values(const tarvik::DspVector &v) {
-    const int n = v.points() * (v.isComplex() ? 2 : 1);
+    const int64_t n = v.usedDoubles();
     if (n <= 0 || v.data() == nullptr) return {};
     return std::vector<double>(v.data(), v.data() + n);
 }

@@ -2,6 +2,7 @@
 // request leaves in force, the object's capacities and lifetime, and that
 // fits within the capacities allocate nothing (buffer heap and operator new).
 #include "engine/library_state.hpp"
+#include "failing_new.hpp" // counts every operator new of this program
 #include "fit/curve_fit.hpp"
 #include "tarvik.h"
 #include "tarvik_testing.hpp"
@@ -10,26 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-// Every operator new of this program is counted.
-namespace {
-int gNewCalls = 0;
-}
-void *operator new(std::size_t bytes) {
-    ++gNewCalls;
-    if (void *p = std::malloc(bytes != 0 ? bytes : 1)) return p;
-    throw std::bad_alloc();
-}
-void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept {
-    ++gNewCalls;
-    return std::malloc(bytes != 0 ? bytes : 1);
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 using tarviktest::CountingHeap;
 
@@ -194,7 +176,7 @@ TEST_F(CurveFitExports, TheObjectGrowsToTheLargerCapacitiesThenAllocatesNothing)
     EXPECT_EQ(object->maxCount(), 100);
 
     CountingHeap heap;
-    const int newsBefore = gNewCalls;
+    const long newsBefore = dsptest::NewFailure::made;
     performCurveFit(100, x.data(), y.data(), 5);
     performCurveFit(50, x.data(), y.data(), 3);
     performCurveFit(3, x.data(), y.data(), 4); // not fittable
@@ -202,7 +184,7 @@ TEST_F(CurveFitExports, TheObjectGrowsToTheLargerCapacitiesThenAllocatesNothing)
     double centre, c[6];
     coefficientsOfCurveFit(&centre, c);
     (void)responseOfCurveFit(0.5);
-    EXPECT_EQ(gNewCalls - newsBefore, 0);
+    EXPECT_EQ(dsptest::NewFailure::made - newsBefore, 0);
     EXPECT_EQ(heap.obtained() + heap.failed(), 0);
     EXPECT_EQ(tarvik::curveFitObject(), object);
     double sum = 0.0;

@@ -160,7 +160,7 @@ TEST_F(Directive, RatesAndPairing) {
     EXPECT_EQ(tarvik::processUsableWidth(), d.usableWidth());
     EXPECT_TRUE(d.pairedSteps());
     EXPECT_TRUE(d.complexSamples());
-    EXPECT_FALSE(d.changed()); // the Part's own defaults are no adjustment
+    EXPECT_FALSE(d.changed()); // the documented defaults are no adjustment
     s.sampleRate = NAN;
     d.configure(s);
     EXPECT_EQ(d.sampleRate(), 2500000.0);

@@ -52,7 +52,7 @@ TEST_F(PlanContract, SenselessSettingsGiveTheNearestSensiblePlan) {
         const char *what;
         std::function<void(SequencerSettings &)> set;
         std::function<void(const FFTDirective &)> check;
-        bool partAdjusts; // the Part's own settingsAdjusted
+        bool planAdjusts; // settingsAdjusted: the plan's own adjustment (RBW, step count, kept bins)
     };
     const auto none = [](const FFTDirective &) {};
     const Case cases[] = {
@@ -123,7 +123,7 @@ TEST_F(PlanContract, SenselessSettingsGiveTheNearestSensiblePlan) {
         plantest::expectSanePlan(d, c.what);
         c.check(d);
         EXPECT_TRUE(d.changed()) << c.what;
-        EXPECT_EQ(d.settingsAdjusted(), c.partAdjusts) << c.what;
+        EXPECT_EQ(d.settingsAdjusted(), c.planAdjusts) << c.what;
     }
     // A detector outside 0-4 is no adjustment: it stays.
     FFTDirective d(0);

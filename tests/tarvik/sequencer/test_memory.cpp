@@ -2,34 +2,11 @@
 // sized everything, later sweeps with unchanged settings allocate nothing
 // (buffer heap and operator new counted), and a thousand sweeps leave the
 // registry totals where they were.
+#include "failing_new.hpp" // counts every operator new of this program
 #include "sequencer_rig.hpp"
 #include "tarvik_testing.hpp"
 
 #include "engine/vector_store.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gNews{0};
-} // namespace
-
-// Every allocation of this program through operator new is counted.
-void *operator new(std::size_t n) {
-    ++gNews;
-    if (void *p = std::malloc(n != 0 ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
-    ++gNews;
-    return std::malloc(n != 0 ? n : 1);
-}
-// Not inlined: the compiler would otherwise pair its own operator new with
-// the free() inside and warn.
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,12 +67,12 @@ TEST_F(Memory, LaterSweepsAllocateNothing) {
         sweep(loop, receiver, trace);
         sweep(loop, receiver, trace);
         tarviktest::CountingHeap heap;
-        const long news = gNews;
+        const long news = dsptest::NewFailure::made;
         const double kilobytes = tarvik::vectorRegistry().allocatedKilobytes();
         for (int i = 0; i < 3; ++i) sweep(loop, receiver, trace);
         EXPECT_EQ(heap.obtained(), 0);
         EXPECT_EQ(heap.released(), 0);
-        EXPECT_EQ(gNews - news, 0);
+        EXPECT_EQ(dsptest::NewFailure::made - news, 0);
         EXPECT_EQ(tarvik::vectorRegistry().allocatedKilobytes(), kilobytes);
     }
     hostLoopDestroy(loop);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using tarvik::DspVector;
 using tarvik::Siglock;
@@ -34,6 +35,27 @@ struct Plan {
 const Plan kPlans[] = {{128, 128, 3.5},  {95, 128, 3.47}, {127, 128, 3.54}, {64, 128, 3.53},
                        {67, 128, 3.46},  {61, 256, 3.5},  {71, 256, 3.52},  {133, 512, 3.48}};
 
+// A tone at each offset from -0.5 to +0.5 bin (steps of 0.05) about the
+// centre bin, built from the window's power response: the factory finds it,
+// at its position within 0.02 bin and its level within 0.05 dB, with its
+// extent reaching the far neighbours.
+void expectLockAtEveryOffset(SiglockFactory &factory, const windoworacle::PowerResponse &response, double z,
+                             const std::string &what) {
+    for (int step = -10; step <= 10; ++step) {
+        const double position = kCentre + step * 0.05;
+        DspVector bins;
+        windoworacle::toneBins(bins, kBins, response, z, position, -20.0, -100.0);
+        Siglock lock;
+        factory.search(lock, 0, kBins - 1, bins, false);
+        ASSERT_TRUE(lock.found) << what << " offset " << step * 0.05;
+        EXPECT_NEAR(lock.position(), position, 0.02) << what << " z " << z;
+        EXPECT_NEAR(lock.level, -20.0, 0.05) << what << " z " << z;
+        EXPECT_EQ(lock.correction, 0.0);
+        EXPECT_LE(lock.firstBin, lock.peakBin - factory.farOffset());
+        EXPECT_GE(lock.lastBin, lock.peakBin + factory.farOffset());
+    }
+}
+
 } // namespace
 
 // A factory over the table of the plan's window at the start-up parameter.
@@ -53,19 +75,7 @@ TEST(SiglockFactory, LocksOntoAToneAtEveryOffsetWithinHalfABin) {
         factory.configure(table, z);
         ASSERT_TRUE(factory.configured());
         const windoworacle::PowerResponse response(windoworacle::kaiser(plan.recordLength, plan.param));
-        for (int step = -10; step <= 10; ++step) {
-            const double position = kCentre + step * 0.05;
-            DspVector bins;
-            windoworacle::toneBins(bins, kBins, response, z, position, -20.0, -100.0);
-            Siglock lock;
-            factory.search(lock, 0, kBins - 1, bins, false);
-            ASSERT_TRUE(lock.found) << "N " << plan.recordLength << " offset " << step * 0.05;
-            EXPECT_NEAR(lock.position(), position, 0.02) << "N " << plan.recordLength << " z " << z;
-            EXPECT_NEAR(lock.level, -20.0, 0.05) << "N " << plan.recordLength << " z " << z;
-            EXPECT_EQ(lock.correction, 0.0);
-            EXPECT_LE(lock.firstBin, lock.peakBin - factory.farOffset());
-            EXPECT_GE(lock.lastBin, lock.peakBin + factory.farOffset());
-        }
+        expectLockAtEveryOffset(factory, response, z, "N " + std::to_string(plan.recordLength));
     }
 }
 
@@ -104,16 +114,7 @@ TEST(SiglockFactory, LocksWithThePlansOwnShapeTable) {
         factory.configure(d.shapeVector(), z);
         ASSERT_TRUE(factory.configured());
         const windoworacle::PowerResponse response(windoworacle::kaiser(d.recordLength(), d.windowParam()));
-        for (int step = -10; step <= 10; ++step) {
-            const double position = kCentre + step * 0.05;
-            DspVector bins;
-            windoworacle::toneBins(bins, kBins, response, z, position, -20.0, -100.0);
-            Siglock lock;
-            factory.search(lock, 0, kBins - 1, bins, false);
-            ASSERT_TRUE(lock.found) << "RBW " << rbw << " offset " << step * 0.05;
-            EXPECT_NEAR(lock.position(), position, 0.02) << "RBW " << rbw << " z " << z;
-            EXPECT_NEAR(lock.level, -20.0, 0.05) << "RBW " << rbw << " z " << z;
-        }
+        expectLockAtEveryOffset(factory, response, z, "RBW " + std::to_string(rbw));
     }
     EXPECT_EQ(moved, 8);
 }

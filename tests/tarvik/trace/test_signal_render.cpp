@@ -131,11 +131,7 @@ TEST_F(RenderTest, ToneBeyondTheChunkWaitsForTheNext) {
     EXPECT_NE(c.BuckVec.data()[23], -25.0);
     EXPECT_TRUE(interp.toneMarks().tonePending);
     EXPECT_EQ(interp.toneMarks().pendingToneLevel, -26.0);
-    ConvChunk &next = interp.chunkFor(true);
-    next.resetChunk();
-    next.BinVec.resize(p.keptBins, false);
-    next.BinVec.fill(-100.0);
-    interp.convertChunk(next);
+    ConvChunk &next = convertedChunk();
     tarvik::renderSiglocks(next, interp.toneMarks());
     EXPECT_EQ(next.BuckVec.data()[0], -26.0);
     EXPECT_FALSE(interp.toneMarks().tonePending);
@@ -184,11 +180,7 @@ TEST_F(RenderTest, SkirtOfAToneNearTheUpperEdgeReachesTheNextChunk) {
     addRecord(source, int(std::floor(p0)), p0 - std::floor(p0), -10.0);
     tarvik::flagEdgeSiglocks(source);
     ASSERT_TRUE(source.upperEdgeTone);
-    ConvChunk &target = interp.chunkFor(true);
-    target.resetChunk();
-    target.BinVec.resize(p.keptBins, false);
-    target.BinVec.fill(-100.0);
-    interp.convertChunk(target);
+    ConvChunk &target = convertedChunk();
     tarvik::spreadSkirt(target, true, source);
     // Each bucket from the boundary: L + the window's attenuation at the
     // distance of its lower edge from the tone (z = 1: bins are natural
@@ -217,11 +209,7 @@ TEST_F(RenderTest, SkirtOfAToneNearTheUpperEdgeReachesTheNextChunk) {
 
 TEST_F(RenderTest, SkirtsNeedAnEdgeToneARecordAndTwoBucketsPerStep) {
     ConvChunk &source = convertedChunk();
-    ConvChunk &target = interp.chunkFor(true);
-    target.resetChunk();
-    target.BinVec.resize(p.keptBins, false);
-    target.BinVec.fill(-100.0);
-    interp.convertChunk(target);
+    ConvChunk &target = convertedChunk();
     // The flag without a record: nothing, and no record is read.
     source.upperEdgeTone = true;
     tarvik::spreadSkirt(target, true, source);
@@ -276,11 +264,7 @@ TEST_F(RenderTest, IncompleteShapeTableFlagsAndSpreadsNothing) {
     EXPECT_FALSE(source.upperEdgeTone);
     EXPECT_FALSE(source.lowerEdgeTone);
     source.upperEdgeTone = true;
-    ConvChunk &target = interp.chunkFor(true);
-    target.resetChunk();
-    target.BinVec.resize(p.keptBins, false);
-    target.BinVec.fill(-100.0);
-    interp.convertChunk(target);
+    ConvChunk &target = convertedChunk();
     tarvik::spreadSkirt(target, true, source);
     EXPECT_EQ(target.BuckVec.data()[0], -100.0);
 }
