@@ -55,9 +55,13 @@ inline int64_t powerOfTwoAtLeast(int64_t n) {
 // log2 n when n is a positive power of two, else -1.
 inline int log2Exact(int64_t n) {
     if (n <= 0 || (n & (n - 1)) != 0) return -1;
+#if defined(__GNUC__)
+    return __builtin_ctzll(uint64_t(n));
+#else
     int m = 0;
     while ((int64_t(1) << m) < n) ++m;
     return m;
+#endif
 }
 
 // True when both records use the same element buffer.

@@ -6,13 +6,14 @@
 #include "tables.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace dsp {
 namespace fft {
 
 namespace {
 
-using Pow2Runner = void (*)(double *, const Pow2Plan &, bool, double);
+using Pow2Runner = void (*)(double *, double *, const Pow2Plan &, bool, double);
 
 // Lengths up to 2^kTinyLog need no plan (tinyTransform).
 constexpr int kTinyLog = 4;
@@ -23,17 +24,25 @@ int pairLayout(const double *data) {
     return (reinterpret_cast<uintptr_t>(data) & 31) == 16 ? kLayoutPairShifted : kLayoutPair;
 }
 
-template <class V> int fftPow2With(Pow2Runner run, int layout, double *data, int logN, bool inverse, double scale) {
+// The AVX2 transform, which runs in place (faster there than from one
+// buffer into another, measured), into out.
+void pow2Avx2Into(double *x, double *out, const Pow2Plan &plan, bool inverse, double scale) {
+    pow2Avx2(x, plan, inverse, scale);
+    if (out != x) std::memcpy(out, x, (size_t(2) << plan.m) * sizeof(double));
+}
+
+template <class V>
+int fftPow2With(Pow2Runner run, int layout, double *data, double *out, int logN, bool inverse, double scale) {
     if (logN <= kTinyLog) {
         if (inverse)
-            tinyTransform<V, true>(data, logN, scale);
+            tinyTransform<V, true>(data, out, logN, scale);
         else
-            tinyTransform<V, false>(data, logN, scale);
+            tinyTransform<V, false>(data, out, logN, scale);
         return 0;
     }
     const Pow2Plan *plan = pow2Plan(logN, layout);
     if (plan == nullptr) return -1;
-    run(data, *plan, inverse, scale);
+    run(data, out, *plan, inverse, scale);
     return 0;
 }
 
@@ -116,22 +125,26 @@ int bitReverse(double *data, int m, int width, double scale) {
 
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale) {
     switch (variant) {
-    case 0: return fftPow2With<CxScalar>(pow2Run<CxScalar>, kLayoutScalar, data, logN, inverse, scale);
+    case 0: return fftPow2With<CxScalar>(pow2Run<CxScalar>, kLayoutScalar, data, data, logN, inverse, scale);
 #if DSP_TRANSFORMS_HAVE_SSE2
-    case 1: return fftPow2With<CxSse2>(pow2Run<CxSse2>, kLayoutSse2, data, logN, inverse, scale);
+    case 1: return fftPow2With<CxSse2>(pow2Run<CxSse2>, kLayoutSse2, data, data, logN, inverse, scale);
 #endif
     case 2:
-        if (haveAvx2()) return fftPow2With<Cx>(pow2Avx2, pairLayout(data), data, logN, inverse, scale);
+        if (haveAvx2()) return fftPow2With<Cx>(pow2Avx2Into, pairLayout(data), data, data, logN, inverse, scale);
         break;
     default: break;
     }
     return -1;
 }
 
-int fftPow2(double *data, int logN, bool inverse, double scale) {
+int fftPow2Into(double *data, double *out, int logN, bool inverse, double scale) {
     static const bool avx2 = haveAvx2();
-    if (avx2) return fftPow2With<Cx>(pow2Avx2, pairLayout(data), data, logN, inverse, scale);
-    return fftPow2With<Cx>(pow2Run<Cx>, Cx::kLayout, data, logN, inverse, scale);
+    if (avx2) return fftPow2With<Cx>(pow2Avx2Into, pairLayout(data), data, out, logN, inverse, scale);
+    return fftPow2With<Cx>(pow2Run<Cx>, Cx::kLayout, data, out, logN, inverse, scale);
+}
+
+int fftPow2(double *data, int logN, bool inverse, double scale) {
+    return fftPow2Into(data, data, logN, inverse, scale);
 }
 
 bool fftPow2Ready(const double *data, int logN) {

@@ -14,6 +14,9 @@ namespace fft {
 // multiplied by `scale` (applied once, during the final permutation).
 // Returns -1 when a table cannot be built (data untouched then).
 int fftPow2(double *data, int logN, bool inverse, double scale);
+// The same with the result in out (a buffer of as many points, or data
+// itself); data is left changed.
+int fftPow2Into(double *data, double *out, int logN, bool inverse, double scale);
 // Builds what fftPow2 on this buffer needs, so that it cannot fail later.
 bool fftPow2Ready(const double *data, int logN);
 // The same computed by the portable kernels only (for comparison on
@@ -24,7 +27,8 @@ int fftPow2Portable(double *data, int logN, bool inverse, double scale);
 // the variant is not available here.
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale);
 // The power-of-two transform (2^plan.m points, m >= 4, layout
-// kLayoutPair) in the AVX2 build, and whether this processor runs it.
+// kLayoutPair) in place in the AVX2 build, and whether this processor
+// runs it.
 struct Pow2Plan;
 void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale);
 bool haveAvx2();
@@ -63,8 +67,9 @@ inline double transformedDelta(double delta, int64_t n) {
 // real values of the unscaled inverse out.
 int realForward(double *data, int32_t n);
 int realInverse(double *data, int32_t n);
-// The pass between the two (real_kernels.hpp) in the AVX2 build.
-void realPassAvx2(double *data, int32_t n, const double *w, bool inverse);
+// The pass between the two (real_kernels.hpp) from one buffer into
+// another (or the same) in the AVX2 build.
+void realPassAvx2(const double *from, double *to, int32_t n, const double *w, bool inverse);
 
 } // namespace fft
 } // namespace dsp

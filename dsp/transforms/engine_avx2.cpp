@@ -28,18 +28,18 @@ namespace dsp {
 namespace fft {
 
 void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale) {
-    pow2Run<CxPair>(x, plan, inverse, scale);
+    pow2Run<CxPair>(x, x, plan, inverse, scale);
 }
 
 void mixedAvx2(const MixedPlan &plan, double *data, double *work, bool inverse, double scale) {
     runMixed<CxPair, CxSingle>(plan, data, work, inverse, scale);
 }
 
-void realPassAvx2(double *data, int32_t n, const double *w, bool inverse) {
+void realPassAvx2(const double *from, double *to, int32_t n, const double *w, bool inverse) {
     if (inverse)
-        realPass<CxPair, CxSingle, true>(data, n, w);
+        realPass<CxPair, CxSingle, true>(from, to, n, w);
     else
-        realPass<CxPair, CxSingle, false>(data, n, w);
+        realPass<CxPair, CxSingle, false>(from, to, n, w);
 }
 
 } // namespace fft
@@ -68,7 +68,7 @@ namespace fft {
 
 void pow2Avx2(double *, const Pow2Plan &, bool, double) {}
 void mixedAvx2(const MixedPlan &, double *, double *, bool, double) {}
-void realPassAvx2(double *, int32_t, const double *, bool) {}
+void realPassAvx2(const double *, double *, int32_t, const double *, bool) {}
 bool haveAvx2() { return false; }
 
 } // namespace fft

@@ -89,8 +89,10 @@ template <class V, bool Inv> struct Dif<V, Inv, 16> {
 };
 
 // One stage over a block of R·q points (q a multiple of V::kPoints):
-// butterflies across the R parts, outputs 1..R-1 rotated by the table.
-template <class V, bool Inv, int R, bool Compact>
+// butterflies across the R parts, outputs 1..R-1 rotated by the table
+// (not rotated when Twiddled is off: the first position of a block,
+// whose twiddles are 1).
+template <class V, bool Inv, int R, bool Compact, bool Twiddled = true>
 const double *stagePoints(double *p, double *end, Index step, const double *tw) {
     constexpr int kEntry = Compact ? V::kCompactDoubles : V::kTwiddleDoubles;
     for (; p != end; p += 2 * V::kPoints) {
@@ -100,7 +102,8 @@ const double *stagePoints(double *p, double *end, Index step, const double *tw) 
         Dif<V, Inv, R>::run(a);
         V::store(p, a[0]);
         DSP_UNROLL
-        for (int k = 1; k < R; ++k) V::store(p + k * step, rotateTwAs<V, Inv, Compact>(a[k], tw + (k - 1) * kEntry));
+        for (int k = 1; k < R; ++k)
+            V::store(p + k * step, Twiddled ? rotateTwAs<V, Inv, Compact>(a[k], tw + (k - 1) * kEntry) : a[k]);
         tw += (R - 1) * kEntry;
     }
     return tw;
@@ -113,7 +116,13 @@ void stage(double *x, Index q, const double *tw) {
     constexpr int kEntry = Compact ? V::kCompactDoubles : V::kTwiddleDoubles;
     const Index step = 2 * q;
     if (!Shifted) {
-        stagePoints<V, Inv, R, Compact>(x, x + step, step, tw);
+        if constexpr (V::kPoints == 1) {
+            // Position 0 takes no rotation (its table entries are 1).
+            tw = stagePoints<V, Inv, R, Compact, false>(x, x + 2, step, tw);
+            stagePoints<V, Inv, R, Compact>(x + 2, x + step, step, tw);
+        } else {
+            stagePoints<V, Inv, R, Compact>(x, x + step, step, tw);
+        }
         return;
     }
     if constexpr (V::kPoints == 2) {
@@ -226,16 +235,28 @@ template <class V, bool Shifted, int B> void copyGroup(const double *from, Index
     }
 }
 
-// The last pass: leaves, permutation and scaling, one group pair at a
-// time through a small buffer (the first group's results wait there while
-// the second group's results take the first group's place). For the
-// shifted layouts the buffer has the buffer's alignment.
+// The last pass: leaves, permutation and scaling, from x into out (the
+// two-point types run in place only: out == x). Out of place each group
+// goes straight to its place; in place one group pair at a time through
+// a small buffer (the first group's results wait there while the second
+// group's results take the first group's place). For the shifted layouts
+// the buffer has the buffer's alignment.
 template <class V, bool Shifted, bool Inv, int B, bool Scale>
-void leafPass(double *x, int m, const int32_t *pairs, double scale) {
+void leafPass(double *x, double *out, int m, const int32_t *pairs, double scale) {
     constexpr int S = 1 << B;
+    const Index row = Index(2) << (m - B);
+    if constexpr (V::kPoints == 1) {
+        if (out != x) {
+            for (const int32_t *p = pairs; *p >= 0; p += 2) {
+                const Index c = Index(p[0]) << (B + 1), rc = Index(p[1]) << (B + 1);
+                leafGroup<V, Shifted, Inv, B, Scale>(x + c, row, out + rc, row, scale);
+                if (rc != c) leafGroup<V, Shifted, Inv, B, Scale>(x + rc, row, out + c, row, scale);
+            }
+            return;
+        }
+    }
     alignas(32) double buffer[2 * S * S + 4];
     double *held = buffer + (Shifted ? 2 : 0);
-    const Index row = Index(2) << (m - B);
     for (const int32_t *p = pairs; *p >= 0; p += 2) {
         double *gc = x + (Index(p[0]) << (B + 1));
         double *gr = x + (Index(p[1]) << (B + 1));
@@ -245,44 +266,48 @@ void leafPass(double *x, int m, const int32_t *pairs, double scale) {
     }
 }
 
-template <class V, bool Shifted, bool Inv, int B> void leafPassScaled(double *x, const Pow2Plan &plan, double scale) {
+template <class V, bool Shifted, bool Inv, int B>
+void leafPassScaled(double *x, double *out, const Pow2Plan &plan, double scale) {
     if (scale != 1.0)
-        leafPass<V, Shifted, Inv, B, true>(x, plan.m, plan.pairs, scale);
+        leafPass<V, Shifted, Inv, B, true>(x, out, plan.m, plan.pairs, scale);
     else
-        leafPass<V, Shifted, Inv, B, false>(x, plan.m, plan.pairs, scale);
+        leafPass<V, Shifted, Inv, B, false>(x, out, plan.m, plan.pairs, scale);
 }
 
-// The whole transform of 2^plan.m points (m >= 4), natural order in and
-// out, every output multiplied by scale.
-template <class V, bool Shifted, bool Inv> void pow2Transform(double *x, const Pow2Plan &plan, double scale) {
+// The whole transform of 2^plan.m points (m >= 4), natural order in x and
+// out in out (x is left changed; out may be x, and is x for the two-point
+// types), every output multiplied by scale.
+template <class V, bool Shifted, bool Inv>
+void pow2Transform(double *x, double *out, const Pow2Plan &plan, double scale) {
     difStages<V, Shifted, Inv>(x, plan.m, plan);
     switch (plan.leafBits) {
-    case 2: leafPassScaled<V, Shifted, Inv, 2>(x, plan, scale); break;
-    case 3: leafPassScaled<V, Shifted, Inv, 3>(x, plan, scale); break;
-    default: leafPassScaled<V, Shifted, Inv, 4>(x, plan, scale); break;
+    case 2: leafPassScaled<V, Shifted, Inv, 2>(x, out, plan, scale); break;
+    case 3: leafPassScaled<V, Shifted, Inv, 3>(x, out, plan, scale); break;
+    default: leafPassScaled<V, Shifted, Inv, 4>(x, out, plan, scale); break;
     }
 }
 
-template <class V> void pow2Run(double *x, const Pow2Plan &plan, bool inverse, double scale) {
+template <class V> void pow2Run(double *x, double *out, const Pow2Plan &plan, bool inverse, double scale) {
     if (plan.shifted) {
         if constexpr (V::kPoints == 2) {
             if (inverse)
-                pow2Transform<V, true, true>(x, plan, scale);
+                pow2Transform<V, true, true>(x, out, plan, scale);
             else
-                pow2Transform<V, true, false>(x, plan, scale);
+                pow2Transform<V, true, false>(x, out, plan, scale);
         }
     } else if (inverse) {
-        pow2Transform<V, false, true>(x, plan, scale);
+        pow2Transform<V, false, true>(x, out, plan, scale);
     } else {
-        pow2Transform<V, false, false>(x, plan, scale);
+        pow2Transform<V, false, false>(x, out, plan, scale);
     }
 }
 
-// The transforms of up to 16 points (natural order, scaled), each as one
-// butterfly in registers with its outputs stored at their places.
-template <class V, bool Inv> void tinyTransform(double *x, int m, double scale) {
+// The transforms of up to 16 points (natural order, scaled) from x into
+// out (out may be x), each as one butterfly in registers with its outputs
+// stored at their places.
+template <class V, bool Inv> void tinyTransform(const double *x, double *out, int m, double scale) {
     if (m == 0) {
-        V::store(x, V::load(x) * scale);
+        V::store(out, V::load(x) * scale);
         return;
     }
     if (m == 4) {
@@ -291,7 +316,7 @@ template <class V, bool Inv> void tinyTransform(double *x, int m, double scale) 
         for (int i = 0; i < 16; ++i) a[i] = V::load(x + 2 * i);
         Dif<V, Inv, 16>::run(a);
         DSP_UNROLL
-        for (int i = 0; i < 16; ++i) V::store(x + 2 * Reversal<4>::r[i], a[i] * scale);
+        for (int i = 0; i < 16; ++i) V::store(out + 2 * Reversal<4>::r[i], a[i] * scale);
         return;
     }
     constexpr int kMax = 8;
@@ -302,17 +327,17 @@ template <class V, bool Inv> void tinyTransform(double *x, int m, double scale) 
         const V t = a[0] - a[1];
         a[0] = a[0] + a[1];
         a[1] = t;
-        V::store(x, a[0] * scale);
-        V::store(x + 2, a[1] * scale);
+        V::store(out, a[0] * scale);
+        V::store(out + 2, a[1] * scale);
         return;
     }
     if (m == 2) {
         Dif<V, Inv, 4>::run(a);
-        for (int i = 0; i < 4; ++i) V::store(x + 2 * Reversal<2>::r[i], a[i] * scale);
+        for (int i = 0; i < 4; ++i) V::store(out + 2 * Reversal<2>::r[i], a[i] * scale);
         return;
     }
     Dif<V, Inv, 8>::run(a);
-    for (int i = 0; i < 8; ++i) V::store(x + 2 * Reversal<3>::r[i], a[i] * scale);
+    for (int i = 0; i < 8; ++i) V::store(out + 2 * Reversal<3>::r[i], a[i] * scale);
 }
 
 } // namespace

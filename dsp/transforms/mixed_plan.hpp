@@ -58,11 +58,6 @@ struct MixedPlan {
     MixedStage stage[kMaxStages];
 };
 
-// Work vectors (tables.hpp workBuffer) of the engine: the stages of a
-// transform, the stages of the transforms inside a convolution, and the
-// convolution itself.
-enum WorkSlot : int { kWorkStages = 0, kWorkInner = 1, kWorkConvolution = 2 };
-
 // The unscaled transform of a factor's convolution (len points in place),
 // and its work vector (both sized before a transform starts).
 void innerTransform(const ConvFactor &f, double *data, bool inverse);

@@ -35,18 +35,31 @@ int rdftEven(dsp_object *v) {
 
 namespace {
 
-using RealRunner = void (*)(double *, int32_t, const double *, bool);
+using RealRunner = void (*)(const double *, double *, int32_t, const double *, bool);
 
-void realPassPortable(double *d, int32_t n, const double *w, bool inverse) {
+void realPassPortable(const double *from, double *to, int32_t n, const double *w, bool inverse) {
     if (inverse)
-        realPass<Cx, Cx, true>(d, n, w);
+        realPass<Cx, Cx, true>(from, to, n, w);
     else
-        realPass<Cx, Cx, false>(d, n, w);
+        realPass<Cx, Cx, false>(from, to, n, w);
 }
 
-void realPassBest(double *d, int32_t n, const double *w, bool inverse) {
+void realPassBest(const double *from, double *to, int32_t n, const double *w, bool inverse) {
     static const RealRunner best = haveAvx2() ? realPassAvx2 : realPassPortable;
-    best(d, n, w, inverse);
+    best(from, to, n, w, inverse);
+}
+
+// Where the half-length transform of a power of two n keeps the half
+// spectrum's complex counterpart: a work vector, so that the transform's
+// last pass and the real pass each go from one buffer to the other (the
+// last pass then needs no buffer of its own), or the data when the work
+// vector cannot be had. The AVX2 kernels, which pair points by where the
+// buffer lies, stay in place (faster there, measured).
+double *halfWork(double *data, int32_t n) {
+    static const bool inPlace = haveAvx2();
+    if (inPlace) return data;
+    double *z = workBuffer(kWorkReal, n / 2);
+    return z != nullptr ? z : data;
 }
 
 } // namespace
@@ -54,15 +67,30 @@ void realPassBest(double *d, int32_t n, const double *w, bool inverse) {
 int realForward(double *data, int32_t n) {
     const double *w = halfSpectrumTable(n);
     if (w == nullptr) return -1;
+    const int logN = log2Exact(n);
+    if (logN > 0) {
+        double *z = halfWork(data, n);
+        if (fftPow2Into(data, z, logN - 1, false, 1.0) < 0) return -1;
+        realPassBest(z, data, n, w, false);
+        return 0;
+    }
     if (dftAny(data, n / 2, false, 1.0) < 0) return -1;
-    realPassBest(data, n, w, false);
+    realPassBest(data, data, n, w, false);
     return 0;
 }
 
 int realInverse(double *data, int32_t n) {
     const double *w = halfSpectrumTable(n);
     if (w == nullptr) return -1;
-    realPassBest(data, n, w, true);
+    const int logN = log2Exact(n);
+    if (logN > 0) {
+        // In place the pass must not start before the transform can run.
+        double *z = halfWork(data, n);
+        if (z == data && !fftPow2Ready(z, logN - 1)) return -1;
+        realPassBest(data, z, n, w, true);
+        return fftPow2Into(z, data, logN - 1, true, 1.0);
+    }
+    realPassBest(data, data, n, w, true);
     return dftAny(data, n / 2, true, 1.0);
 }
 

@@ -27,9 +27,11 @@ template <class V> inline V reversed(V a) {
 //   X[k] = f·(P - iR), X[h-k] = f·conj(P + iR), f = 1/(2n).
 // The inverse: P = X[k] + conj X[h-k], Q = X[k] - conj X[h-k],
 // R = conj(W^k) Q, Z[k] = P + iR, Z[h-k] = conj(P - iR) (f = 1).
-template <class V, bool Inv> inline void realPair(double *d, int32_t k, int32_t h, const double *w, double f) {
+// The pass reads from and writes to (the same buffer or another one).
+template <class V, bool Inv>
+inline void realPair(const double *from, double *to, int32_t k, int32_t h, const double *w, double f) {
     constexpr int32_t last = V::kPoints - 1;
-    const V a = V::load(d + 2 * k), b = V::conj(reversed(V::load(d + 2 * (h - k - last))));
+    const V a = V::load(from + 2 * k), b = V::conj(reversed(V::load(from + 2 * (h - k - last))));
     const V p = a + b, q = a - b, wk = V::load(w + 2 * k);
     const V ir = V::mulPosI(Inv ? V::mulConj(q, wk) : V::mul(q, wk));
     V lo = Inv ? p + ir : p - ir, hi = V::conj(Inv ? p - ir : p + ir);
@@ -37,28 +39,28 @@ template <class V, bool Inv> inline void realPair(double *d, int32_t k, int32_t 
         lo = lo * f;
         hi = hi * f;
     }
-    V::store(d + 2 * k, lo);
-    V::store(d + 2 * (h - k - last), reversed(hi));
+    V::store(to + 2 * k, lo);
+    V::store(to + 2 * (h - k - last), reversed(hi));
 }
 
-template <class VP, class V1, bool Inv> void realPass(double *d, int32_t n, const double *w) {
+template <class VP, class V1, bool Inv> void realPass(const double *from, double *to, int32_t n, const double *w) {
     const int32_t h = n / 2;
     const double f = 0.5 / double(n);
     if (Inv) {
-        const double a0 = d[0], ah = d[2 * h];
-        d[0] = a0 + ah;
-        d[1] = a0 - ah;
+        const double a0 = from[0], ah = from[2 * h];
+        to[0] = a0 + ah;
+        to[1] = a0 - ah;
     } else {
-        const double re = d[0], im = d[1];
-        d[0] = (re + im) / double(n);
-        d[1] = 0.0;
-        d[2 * h] = (re - im) / double(n);
-        d[2 * h + 1] = 0.0;
+        const double re = from[0], im = from[1];
+        to[0] = (re + im) / double(n);
+        to[1] = 0.0;
+        to[2 * h] = (re - im) / double(n);
+        to[2 * h + 1] = 0.0;
     }
     int32_t k = 1;
     // Pairs k, k + 1 while their mirrors h - k - 1, h - k lie beyond them.
-    for (; k + 2 * VP::kPoints - 1 < h - k; k += VP::kPoints) realPair<VP, Inv>(d, k, h, w, f);
-    for (; 2 * k <= h; ++k) realPair<V1, Inv>(d, k, h, w, f);
+    for (; k + 2 * VP::kPoints - 1 < h - k; k += VP::kPoints) realPair<VP, Inv>(from, to, k, h, w, f);
+    for (; 2 * k <= h; ++k) realPair<V1, Inv>(from, to, k, h, w, f);
 }
 
 } // namespace

@@ -46,8 +46,10 @@ constexpr int kMaxLog = 31;
 Pow2Plan *gPlan[kLayouts][kMaxLog + 1];
 double *gStage[kLayouts][kMaxLog + 1][2];
 
-// Half-spectrum tables: a small directory keyed by length, the oldest
-// entry replaced when it is full (arbitrary lengths are unbounded).
+// Half-spectrum tables: by log2 of the length for powers of two, else a
+// small directory keyed by length, the oldest entry replaced when it is
+// full (arbitrary lengths are unbounded).
+double *gHalfPow2[kMaxLog + 1];
 struct HalfEntry {
     int32_t n;
     double *table;
@@ -69,6 +71,10 @@ int releaseTwiddles() {
                 std::free(t);
                 t = nullptr;
             }
+    for (double *&t : gHalfPow2) {
+        std::free(t);
+        t = nullptr;
+    }
     for (HalfEntry &e : gHalf) {
         std::free(e.table);
         e = HalfEntry{0, nullptr, 0};
@@ -94,7 +100,8 @@ int releasePermutations() {
 }
 
 // ------------------------------------------------------------ work vectors
-dsp_object gWork[3] = {{1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}};
+dsp_object gWork[kWorkSlots] = {
+    {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}, {1.0, nullptr, 0, 0, 0, 0}};
 
 int releaseWork() {
     for (dsp_object &w : gWork) dsp_destroy(&w);
@@ -216,13 +223,10 @@ const int32_t *reversalPairs(int bits) {
     return list;
 }
 
-const double *halfSpectrumTable(int32_t n) {
-    for (HalfEntry &e : gHalf) {
-        if (e.table != nullptr && e.n == n) {
-            e.used = ++gHalfClock;
-            return e.table;
-        }
-    }
+namespace {
+
+// The half-spectrum table of n (see halfSpectrumTable), newly built.
+double *newHalfTable(int32_t n) {
     const int64_t count = int64_t(n) / 4 + 1;
     double *t = static_cast<double *>(std::malloc(size_t(count) * 2 * sizeof(double)));
     if (t == nullptr) return nullptr;
@@ -232,6 +236,26 @@ const double *halfSpectrumTable(int32_t n) {
         t[2 * k] = c;
         t[2 * k + 1] = -s;
     }
+    return t;
+}
+
+} // namespace
+
+const double *halfSpectrumTable(int32_t n) {
+    const int logN = log2Exact(n);
+    if (logN >= 0) {
+        double *&slot = gHalfPow2[logN];
+        if (slot == nullptr) slot = newHalfTable(n);
+        return slot;
+    }
+    for (HalfEntry &e : gHalf) {
+        if (e.table != nullptr && e.n == n) {
+            e.used = ++gHalfClock;
+            return e.table;
+        }
+    }
+    double *t = newHalfTable(n);
+    if (t == nullptr) return nullptr;
     HalfEntry *slot = &gHalf[0];
     for (HalfEntry &e : gHalf) {
         if (e.table == nullptr) {

@@ -60,9 +60,13 @@ const int32_t *permutationList(int m);
 // reversing them, ended by -1. Null on failure.
 const int32_t *reversalPairs(int bits);
 
-// A process-wide complex work vector of at least `points` points (its
-// contents are undefined), one per slot of the mixed-radix engine
-// (WorkSlot, mixed_plan.hpp). Null on failure.
+// Process-wide complex work vectors: the stages of a mixed-radix
+// transform, the stages of the transforms inside a convolution, the
+// convolution itself (mixed_plan.hpp), and the half-length transform of
+// the real transforms.
+enum WorkSlot : int { kWorkStages = 0, kWorkInner = 1, kWorkConvolution = 2, kWorkReal = 3, kWorkSlots = 4 };
+// The work vector of a slot with at least `points` points (its contents
+// are undefined). Null on failure.
 double *workBuffer(int index, int32_t points);
 
 } // namespace fft
