@@ -7,6 +7,7 @@
 #include "libdsp.h"
 
 #include "report.hpp"
+#include "simd_target.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -172,15 +173,12 @@ void streamPass(Pattern pattern, uint64_t *x, const uint64_t *y, uint64_t *z, si
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void streamPassAvx2(Pattern pattern, uint64_t *x, const uint64_t *y, uint64_t *z,
-                                                    size_t points) {
+DSP_SIMD_AVX2_BEGIN("avx2")
+void streamPassAvx2(Pattern pattern, uint64_t *x, const uint64_t *y, uint64_t *z, size_t points) {
     streamPass(pattern, x, y, z, points);
 }
-auto *const kStreamPass = __builtin_cpu_supports("avx2") ? streamPassAvx2 : streamPass;
-#else
-auto *const kStreamPass = streamPass;
-#endif
+DSP_SIMD_AVX2_END
+auto *const kStreamPass = dsp::simd::processorHasAvx2(false) ? streamPassAvx2 : streamPass;
 
 void BM_stream_floor(benchmark::State &state) {
     const size_t points = size_t(state.range(0));

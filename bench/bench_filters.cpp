@@ -14,6 +14,7 @@
 #include "libdsp.h"
 
 #include "report.hpp"
+#include "simd_target.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -122,18 +123,12 @@ template <bool ComplexTaps> void plainFir(const double *x, const double *h, int 
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-template <bool ComplexTaps>
-__attribute__((target("avx2"))) void plainFirAvx2(const double *x, const double *h, int taps, double *y, int n) {
-    plainFir<ComplexTaps>(x, h, taps, y, n);
-}
-bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
-#else
+DSP_SIMD_AVX2_BEGIN("avx2")
 template <bool ComplexTaps> void plainFirAvx2(const double *x, const double *h, int taps, double *y, int n) {
     plainFir<ComplexTaps>(x, h, taps, y, n);
 }
-bool haveAvx2() { return false; }
-#endif
+DSP_SIMD_AVX2_END
+bool haveAvx2() { return dsp::simd::processorHasAvx2(false); }
 
 void BM_plain_fir(benchmark::State &state, bool complexTaps) {
     const int taps = int(state.range(0));

@@ -31,6 +31,7 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/DynamicSymbols.cmake)
 
 set(C_INTERFACE_LIBRARY_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -70,7 +71,7 @@ function(add_c_interface_library name)
   # The version script: the listed names global, everything else (also
   # instantiated standard-library templates) local.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${exports})
-  file(STRINGS ${exports} names REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
+  read_name_list(names ${exports})
   list(JOIN names ";\n    " lines)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${lines};\n  local: *;\n};\n")

@@ -14,15 +14,7 @@
 // include this, and no copy may be shared between units.
 #pragma once
 
-#if defined(__SSE2__) && !defined(DSP_SIMD_SCALAR_ONLY)
-#include <emmintrin.h>
-#define DSP_SIMD_HAVE_SSE2 1
-#else
-#define DSP_SIMD_HAVE_SSE2 0
-#endif
-#if defined(DSP_SIMD_AVX2_UNIT) && DSP_SIMD_HAVE_SSE2
-#include <immintrin.h>
-#endif
+#include "simd_target.hpp"
 
 namespace dsp {
 namespace simd {
@@ -92,7 +84,7 @@ using Pair = PairSse2;
 using Pair = PairScalar;
 #endif
 
-#if defined(DSP_SIMD_AVX2_UNIT) && DSP_SIMD_HAVE_SSE2
+#if defined(DSP_SIMD_AVX2_UNIT) && DSP_SIMD_HAVE_AVX2_UNITS
 // Four doubles in one AVX2 register (only in a unit compiled for AVX2,
 // which defines DSP_SIMD_AVX2_UNIT): two complex points or four reals.
 struct Quad {

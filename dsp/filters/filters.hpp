@@ -66,7 +66,7 @@ void updateHistory(double *hist, const double *x, int64_t n, int64_t keep, int w
 
 // The direct kernels of one build (filters/kernels.hpp), called through
 // a table: the portable one, or the AVX2 one where this processor runs it
-// (avx2Kernels is valid only when haveAvx2Kernels() says yes).
+// (avx2Kernels is valid only when simd::processorHasAvx2(false) says yes).
 struct KernelSet {
     using Index = std::ptrdiff_t;
     void (*realTaps)(const double *, const double *, Index, double *, Index, int, bool);
@@ -75,7 +75,6 @@ struct KernelSet {
     void (*paired[2][2])(const double *, const double *, Index, bool, double *, Index, int); // [anti][step - 1]
 };
 const KernelSet &avx2Kernels();
-bool haveAvx2Kernels();
 
 // Direct kernel with real weights: for q in [0, count) (in doubles),
 // y[q] (+)= sum over j = 0..J-1 of h[T-1-j]·x[q + w·j], accumulated from j = 0

@@ -11,7 +11,7 @@ namespace {
 const KernelSet kPortable = kernelSet<simd::Pair>();
 
 const KernelSet &kernels() {
-    static const KernelSet &best = haveAvx2Kernels() ? avx2Kernels() : kPortable;
+    static const KernelSet &best = simd::processorHasAvx2(false) ? avx2Kernels() : kPortable;
     return best;
 }
 

@@ -2,18 +2,11 @@
 // time on processors that have it. No fused multiply-add: the results are
 // those of the portable kernels bit for bit.
 #include "filters/filters.hpp"
+#include "simd_target.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_SIMD_SCALAR_ONLY)
-
-// Everything below up to the pop is compiled for AVX2 (under GCC and clang)
-// and has internal linkage (kernels.hpp, simd.hpp), except the entry
-// points.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+// Everything below up to the end of the region is compiled for AVX2 and
+// has internal linkage (kernels.hpp, simd.hpp), except the entry point.
+DSP_SIMD_AVX2_BEGIN("avx2")
 #define DSP_SIMD_AVX2_UNIT 1
 
 #include "filters/kernels.hpp"
@@ -21,45 +14,18 @@
 namespace dsp {
 namespace filt {
 
-const KernelSet &avx2Kernels() {
-    static const KernelSet set = kernelSet<simd::Quad>();
-    return set;
-}
-
-} // namespace filt
-} // namespace dsp
-#if defined(__clang__)
-#pragma clang attribute pop
+#if DSP_SIMD_HAVE_AVX2_UNITS
+using Avx2Lane = simd::Quad;
 #else
-#pragma GCC pop_options
-#endif
-
-namespace dsp {
-namespace filt {
-
-bool haveAvx2Kernels() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
-} // namespace filt
-} // namespace dsp
-
-#else
-
-#include "filters/kernels.hpp"
-
-namespace dsp {
-namespace filt {
-
 // Never chosen here; the portable kernels keep the table valid.
+using Avx2Lane = simd::Pair;
+#endif
+
 const KernelSet &avx2Kernels() {
-    static const KernelSet set = kernelSet<simd::Pair>();
+    static const KernelSet set = kernelSet<Avx2Lane>();
     return set;
 }
-bool haveAvx2Kernels() { return false; }
 
 } // namespace filt
 } // namespace dsp
-
-#endif
+DSP_SIMD_AVX2_END

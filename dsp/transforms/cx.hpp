@@ -4,7 +4,7 @@
 // what every target without double-precision SIMD (the 32-bit ARM VFP
 // among them) runs; CxSse2 keeps the (re, im) pair in one SSE2 register;
 // CxPair (AVX2 with FMA, only in the translation unit compiled for it,
-// which defines DSP_TRANSFORMS_AVX2_UNIT) holds two consecutive points.
+// which defines DSP_SIMD_AVX2_UNIT) holds two consecutive points.
 // CxScalar and CxSse2 perform the same IEEE operations on each part in the
 // same order (no fused multiply-add), so their results are identical;
 // CxPair fuses the multiply-adds of its complex products, so its results
@@ -20,12 +20,7 @@
 // units.
 #pragma once
 
-#if defined(__SSE2__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
-#include <emmintrin.h>
-#define DSP_TRANSFORMS_HAVE_SSE2 1
-#else
-#define DSP_TRANSFORMS_HAVE_SSE2 0
-#endif
+#include "simd_target.hpp"
 
 namespace dsp {
 namespace fft {
@@ -97,7 +92,7 @@ inline CxScalar operator+(CxScalar a, CxScalar b) { return {a.re + b.re, a.im + 
 inline CxScalar operator-(CxScalar a, CxScalar b) { return {a.re - b.re, a.im - b.im}; }
 inline CxScalar operator*(CxScalar a, double r) { return {a.re * r, a.im * r}; }
 
-#if DSP_TRANSFORMS_HAVE_SSE2
+#if DSP_SIMD_HAVE_SSE2
 struct CxSse2 {
     __m128d v;
     static constexpr int kPoints = 1;
@@ -172,7 +167,7 @@ using Cx = CxSse2;
 using Cx = CxScalar;
 #endif
 
-#if defined(DSP_TRANSFORMS_AVX2_UNIT) && DSP_TRANSFORMS_HAVE_SSE2
+#if defined(DSP_SIMD_AVX2_UNIT) && DSP_SIMD_HAVE_AVX2_UNITS
 // Two points (re0, im0, re1, im1): consecutive points, or the same
 // position of two rows (loadRows). Complex products as one product and
 // one fused multiply-add.

@@ -126,7 +126,7 @@ int bitReverse(double *data, int m, int width, double scale) {
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale) {
     switch (variant) {
     case 0: return fftPow2With<CxScalar>(pow2Run<CxScalar>, kLayoutScalar, data, data, logN, inverse, scale);
-#if DSP_TRANSFORMS_HAVE_SSE2
+#if DSP_SIMD_HAVE_SSE2
     case 1: return fftPow2With<CxSse2>(pow2Run<CxSse2>, kLayoutSse2, data, data, logN, inverse, scale);
 #endif
     case 2:

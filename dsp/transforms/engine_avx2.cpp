@@ -3,22 +3,17 @@
 // on processors that have both. Their results agree with the portable
 // kernels within rounding.
 #include "engine.hpp"
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(DSP_TRANSFORMS_SCALAR_ONLY)
+#include "simd_target.hpp"
 
 #include <cstdint>
-#include <immintrin.h>
 
-// Everything below up to the pop is compiled for AVX2 and FMA (under GCC
-// and clang) and has internal linkage (kernels.hpp, cx.hpp), except the
-// entry points, which are only called once haveAvx2() said yes.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
-#define DSP_TRANSFORMS_AVX2_UNIT 1
+#if DSP_SIMD_HAVE_AVX2_UNITS
+
+// Everything below up to the end of the region is compiled for AVX2 and
+// FMA and has internal linkage (kernels.hpp, cx.hpp), except the entry
+// points, which are only called once haveAvx2() said yes.
+DSP_SIMD_AVX2_BEGIN("avx2,fma")
+#define DSP_SIMD_AVX2_UNIT 1
 
 #include "kernels.hpp"
 #include "mixed_kernels.hpp"
@@ -44,22 +39,7 @@ void realPassAvx2(const double *from, double *to, int32_t n, const double *w, bo
 
 } // namespace fft
 } // namespace dsp
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-
-namespace dsp {
-namespace fft {
-
-bool haveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return have;
-}
-
-} // namespace fft
-} // namespace dsp
+DSP_SIMD_AVX2_END
 
 #else
 
@@ -69,9 +49,19 @@ namespace fft {
 void pow2Avx2(double *, const Pow2Plan &, bool, double) {}
 void mixedAvx2(const MixedPlan &, double *, double *, bool, double) {}
 void realPassAvx2(const double *, double *, int32_t, const double *, bool) {}
-bool haveAvx2() { return false; }
 
 } // namespace fft
 } // namespace dsp
 
 #endif
+
+namespace dsp {
+namespace fft {
+
+bool haveAvx2() {
+    static const bool have = simd::processorHasAvx2(true);
+    return have;
+}
+
+} // namespace fft
+} // namespace dsp
