@@ -228,13 +228,17 @@ namespace {
 // The half-spectrum table of n (see halfSpectrumTable), newly built.
 double *newHalfTable(int32_t n) {
     const int64_t count = int64_t(n) / 4 + 1;
-    double *t = static_cast<double *>(std::malloc(size_t(count) * 2 * sizeof(double)));
+    double *t = static_cast<double *>(std::malloc(size_t(count) * 4 * sizeof(double)));
     if (t == nullptr) return nullptr;
+    const double f = 0.5 / double(n);
+    double *scaled = t + 2 * count;
     for (int64_t k = 0; k < count; ++k) {
         double c, s;
         unitRoot(k, n, &c, &s);
         t[2 * k] = c;
         t[2 * k + 1] = -s;
+        scaled[2 * k] = c * f;
+        scaled[2 * k + 1] = -s * f;
     }
     return t;
 }

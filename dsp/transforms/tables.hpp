@@ -45,7 +45,9 @@ const Pow2Plan *pow2Plan(int m, int layout);
 
 // Half-spectrum rotations of an even length n (the real transforms built
 // on a half-length complex transform): for k = 0..n/4 the pair
-// (cos 2πk/n, -sin 2πk/n), that is e^(-2πik/n). Null on failure.
+// (cos 2πk/n, -sin 2πk/n), that is e^(-2πik/n), then the same n/4 + 1
+// pairs multiplied by 1/(2n) (the forward transform's scaling). Null on
+// failure.
 const double *halfSpectrumTable(int32_t n);
 
 // Bit-reversal data for 2^m points: for m < kBlockedBits2 the swap pairs
