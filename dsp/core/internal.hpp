@@ -56,7 +56,9 @@ inline int64_t powerOfTwoAtLeast(int64_t n) {
 inline int log2Exact(int64_t n) {
     if (n <= 0 || (n & (n - 1)) != 0) return -1;
 #if defined(__GNUC__)
-    return __builtin_ctzll(uint64_t(n));
+    // By 32-bit halves: one instruction pair on the 32-bit target too.
+    const uint32_t low = uint32_t(uint64_t(n));
+    return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(uint64_t(n) >> 32));
 #else
     int m = 0;
     while ((int64_t(1) << m) < n) ++m;

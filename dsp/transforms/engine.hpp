@@ -3,6 +3,7 @@
 #pragma once
 
 #include "internal.hpp"
+#include "simd_target.hpp"
 
 #include <cstdint>
 
@@ -28,10 +29,15 @@ int fftPow2Portable(double *data, int logN, bool inverse, double scale);
 int fftPow2Variant(int variant, double *data, int logN, bool inverse, double scale);
 // The power-of-two transform (2^plan.m points, m >= 4, layout
 // kLayoutPair) in place in the AVX2 build, and whether this processor
-// runs it.
+// runs it (a constant where no AVX2 unit is built, so that the choice
+// costs nothing there).
 struct Pow2Plan;
 void pow2Avx2(double *x, const Pow2Plan &plan, bool inverse, double scale);
+#if DSP_SIMD_HAVE_AVX2_UNITS
 bool haveAvx2();
+#else
+constexpr bool haveAvx2() { return false; }
+#endif
 // A mixed-radix plan (mixed_plan.hpp) run on data with a work vector of
 // as many points, by the best kernels here and by the AVX2 build.
 struct MixedPlan;

@@ -55,6 +55,7 @@ void realPassAvx2(const double *, double *, int32_t, const double *, bool) {}
 
 #endif
 
+#if DSP_SIMD_HAVE_AVX2_UNITS
 namespace dsp {
 namespace fft {
 
@@ -65,3 +66,4 @@ bool haveAvx2() {
 
 } // namespace fft
 } // namespace dsp
+#endif
