@@ -274,11 +274,30 @@ void leafPassScaled(double *x, double *out, const Pow2Plan &plan, double scale) 
         leafPass<V, Shifted, Inv, B, false>(x, out, plan.m, plan.pairs, scale);
 }
 
+// The form of plan.apart (tables.hpp): the radix-4 stage in x, then the
+// four leaves of 2^B points from x into out.
+template <class V, bool Inv, int B, bool Scale> void apartTransform(double *x, double *out, const double *table, double scale) {
+    constexpr int S = 1 << B;
+    stage<V, false, Inv, 4, false>(x, S, table);
+    for (int j = 0; j < 4; ++j)
+        leafRows<V, Inv, B, Scale, false>(x + 2 * S * j, nullptr, out + 2 * Reversal<2>::r[j], nullptr, 8, scale);
+}
+
 // The whole transform of 2^plan.m points (m >= 4), natural order in x and
 // out in out (x is left changed; out may be x, and is x for the two-point
 // types), every output multiplied by scale.
 template <class V, bool Shifted, bool Inv>
 void pow2Transform(double *x, double *out, const Pow2Plan &plan, double scale) {
+    if constexpr (V::kPoints == 1) {
+        if (out != x && plan.apart != nullptr) {
+            constexpr int B = kLayoutInfo[V::kLayout].leafBits;
+            if (scale != 1.0)
+                apartTransform<V, Inv, B, true>(x, out, plan.apart, scale);
+            else
+                apartTransform<V, Inv, B, false>(x, out, plan.apart, scale);
+            return;
+        }
+    }
     difStages<V, Shifted, Inv>(x, plan.m, plan);
     switch (plan.leafBits) {
     case 2: leafPassScaled<V, Shifted, Inv, 2>(x, out, plan, scale); break;

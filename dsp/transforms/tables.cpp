@@ -197,6 +197,10 @@ const Pow2Plan *pow2Plan(int m, int layout) {
     }
     plan.pairs = reversalPairs(m - 2 * plan.leafBits);
     if (plan.pairs == nullptr) return nullptr;
+    if (kLayoutInfo[layout].points == 1 && m == kLayoutInfo[layout].leafBits + 2) {
+        plan.apart = stageTable(layout, m, 2);
+        if (plan.apart == nullptr) return nullptr;
+    }
     Pow2Plan *p = static_cast<Pow2Plan *>(std::malloc(sizeof(Pow2Plan)));
     if (p == nullptr) return nullptr;
     *p = plan;

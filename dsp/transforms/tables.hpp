@@ -29,6 +29,10 @@ void unitRoot(int64_t k, int64_t n, double *c, double *s);
 // entry of W^(j·r(k)), W = e^(-2πi/2^l), R = 2^radixBits[l], r reversing
 // radixBits[l] bits (in the layout's compact form where compact[l] is
 // set). pairs lists the group pairs (c, r(c)), c <= r(c), ended by -1.
+// Where m is two more than the layout's leaf bits b (one-point layouts),
+// apart holds the radix-4 table of the form from one buffer into another:
+// one radix-4 stage, then four leaves of 2^b points whose point d of leaf
+// j goes to r(d)·4 + r(j) (null elsewhere).
 struct Pow2Plan {
     int m;
     int leafBits;
@@ -37,6 +41,7 @@ struct Pow2Plan {
     const double *table[32];
     bool compact[32]; // table[l] in the layout's compact form
     const int32_t *pairs;
+    const double *apart;
 };
 
 // The plan for 2^m points and the layout, with leaves of at most
