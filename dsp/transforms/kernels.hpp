@@ -15,8 +15,10 @@
 
 #if defined(__GNUC__)
 #define DSP_UNROLL _Pragma("GCC unroll 16")
+#define DSP_NOINLINE __attribute__((noinline))
 #else
 #define DSP_UNROLL
+#define DSP_NOINLINE
 #endif
 
 namespace dsp {
@@ -275,8 +277,10 @@ void leafPassScaled(double *x, double *out, const Pow2Plan &plan, double scale) 
 }
 
 // The form of plan.apart (tables.hpp): the radix-4 stage in x, then the
-// four leaves of 2^B points from x into out.
-template <class V, bool Inv, int B, bool Scale> void apartTransform(double *x, double *out, const double *table, double scale) {
+// four leaves of 2^B points from x into out. Not inlined: its registers
+// would be saved on every other transform's way.
+template <class V, bool Inv, int B, bool Scale>
+DSP_NOINLINE void apartTransform(double *x, double *out, const double *table, double scale) {
     constexpr int S = 1 << B;
     stage<V, false, Inv, 4, false>(x, S, table);
     for (int j = 0; j < 4; ++j)
