@@ -190,6 +190,24 @@ TEST(TransformsFft, KernelSetsAgree) {
     }
 }
 
+TEST(TransformsFft, IntoAnotherBufferAgreesWithInPlace) {
+    // The transform into another buffer (what the real transforms run: its
+    // last pass stores every group straight at its place there, and 32
+    // points take one radix-4 stage and four 8-point leaves) agrees with the
+    // transform in place within rounding, every length and direction.
+    for (int m = 0; m <= kMaxLog; ++m) {
+        const int n = 1 << m;
+        auto x = ref::randomComplex(n, 700 + m);
+        const double *in = reinterpret_cast<const double *>(x.data());
+        for (int inverse = 0; inverse <= 1; ++inverse) {
+            std::vector<double> a(in, in + 2 * n), b(in, in + 2 * n), out(2 * n, -7.0);
+            ASSERT_EQ(dsp::fft::fftPow2(a.data(), m, inverse, 0.5), 0);
+            ASSERT_EQ(dsp::fft::fftPow2Into(b.data(), out.data(), m, inverse, 0.5), 0);
+            EXPECT_LT(relDiff(out, a), ref::bound(1e-15, n)) << "N=" << n << " inverse " << inverse;
+        }
+    }
+}
+
 #if defined(__x86_64__)
 // The AVX2 kernels are built by every compiler and chosen by the processor.
 TEST(TransformsFft, Avx2KernelsRunWhereTheProcessorHasThem) {
