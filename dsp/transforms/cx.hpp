@@ -22,6 +22,17 @@
 
 #include "simd_target.hpp"
 
+// Loop and inlining hints of the transform kernels (GCC and clang).
+#if defined(__GNUC__)
+#define DSP_UNROLL _Pragma("GCC unroll 16")
+#define DSP_UNROLL2 _Pragma("GCC unroll 2")
+#define DSP_NOINLINE __attribute__((noinline))
+#else
+#define DSP_UNROLL
+#define DSP_UNROLL2
+#define DSP_NOINLINE
+#endif
+
 namespace dsp {
 namespace fft {
 namespace {

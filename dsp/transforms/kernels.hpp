@@ -13,14 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__GNUC__)
-#define DSP_UNROLL _Pragma("GCC unroll 16")
-#define DSP_NOINLINE __attribute__((noinline))
-#else
-#define DSP_UNROLL
-#define DSP_NOINLINE
-#endif
-
 namespace dsp {
 namespace fft {
 namespace {

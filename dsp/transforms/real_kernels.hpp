@@ -9,12 +9,6 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__)
-#define DSP_UNROLL2 _Pragma("GCC unroll 2")
-#else
-#define DSP_UNROLL2
-#endif
-
 namespace dsp {
 namespace fft {
 namespace {
