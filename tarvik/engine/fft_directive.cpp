@@ -16,7 +16,6 @@ FFTDirective *gCurrent = nullptr;
 int gRecordBound = 0;
 double gUsableWidth = 1020000.0;
 
-constexpr double kDefaultSampleRate = 2500000.0;
 constexpr double kDefaultUsableFraction = 0.408;
 constexpr int kMinTracePoints = 10;
 constexpr int kMinRecordLength = 5;

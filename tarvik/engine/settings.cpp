@@ -6,15 +6,15 @@ SequencerSettings &SequencerSettings::storeStartupValues() {
     return setSpan(5000000.0)
         .setRbw(50000.0)
         .setTracePoints(137)
-        .setSampleRate(2500000.0)
+        .setSampleRate(kDefaultSampleRate)
         .setUsablePercent(kDefaultUsablePercent)
         .setIfCorrection(0)
         .setCentreSingleStep(0)
         .setFramesAveraged(1)
         .setFramesPerStep(1)
         .setPairedSteps(0)
-        .setDetector(0)
-        .setAverageType(1)
+        .setDetector(kDetectorPeak)
+        .setAverageType(kAveragePower)
         .setWindowKind(12);
 }
 

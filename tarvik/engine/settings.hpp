@@ -18,6 +18,8 @@ constexpr int kAverageVoltage = 2;
 // Percent of the sample rate one step covers, at start-up and in place of
 // a value updateSeqMo does not take.
 constexpr double kDefaultUsablePercent = 40.8;
+// Sample rate (Hz) at start-up and in place of one the plan cannot use.
+constexpr double kDefaultSampleRate = 2500000.0;
 
 // dB per decade of the linear values an average type averages: 20 for
 // voltage, 10 (power) for every other type.
@@ -27,7 +29,7 @@ struct SequencerSettings {
     double span = 50000000.0;   // Hz
     double rbw = 1000000.0;     // resolution bandwidth, Hz
     int tracePoints = 601;
-    double sampleRate = 0.0;    // Hz; 0 or less means 2500000.0
+    double sampleRate = 0.0;    // Hz; 0 or less means kDefaultSampleRate
     double usablePercent = kDefaultUsablePercent; // of the sample rate; 0 or less means the default
     char ifCorrection = 0;
     char centreSingleStep = 0;  // odd step count, unpaired step in the middle
